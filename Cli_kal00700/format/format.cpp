@@ -1,0 +1,30 @@
+#include "Cli_kal00700/format/format.h"
+
+#include "kal/text.h"
+
+namespace cli {
+
+std::string RetiraVirgula(std::string_view s) {
+  std::string r(s);
+  if (auto p = r.find(','); p != std::string::npos) return r.erase(p, 1);
+  if (auto p = r.find('.'); p != std::string::npos) return r.erase(p, 1);
+  return r + "00";
+}
+
+std::string FormataCNPJ(std::string_view s) {
+  std::string r;
+  r.reserve(s.size());
+  for (char c : s)
+    if (c != '.' && c != '/' && c != '-') r += c;
+  return r;
+}
+
+std::string ValorDigitos(double value, int width) {
+  return kal::Ajusta(RetiraVirgula(kal::FormatFloat("#.00", value)), width);
+}
+
+std::string QuantidadeDigitos(double value, int width) {
+  return kal::Ajusta(RetiraVirgula(kal::FormatFloat("#.000", value)), width);
+}
+
+}  // namespace cli

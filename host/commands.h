@@ -1,0 +1,11 @@
+// The command line of the host stand-in. Each area adds its subcommands to
+// the one CLI::App; main() runs what was chosen.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace host {
+
+void addCriptoCommands(CLI::App& app);
+
+}  // namespace host

@@ -1,0 +1,45 @@
+// menufiscal: the point-of-sale host's stand-in. It sets up the station and
+// runs the command chosen on the command line.
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+
+#include "host/commands.h"
+#include "kal/messages.h"
+#include "kal/settings.h"
+
+#ifndef MENUFISCAL_VERSION
+#define MENUFISCAL_VERSION "0.0.0"
+#endif
+
+int main(int argc, char** argv) {
+  CLI::App app{"Menu Fiscal: the fiscal functions of the point-of-sale station (PAF-ECF and PAF-NFC-e)",
+               "menufiscal"};
+  app.set_version_flag("--version", std::string("menufiscal ") + MENUFISCAL_VERSION);
+  std::string station;
+  app.add_option("--station", station, "station directory (default: MENUFISCAL_STATION, else the executable's directory)");
+  app.require_subcommand(0, 1);
+  // The station and its settings are ready before any command runs.
+  app.parse_complete_callback([&station] {
+    if (!station.empty()) kal::SetStationDir(station);
+    kal::LoadStationSettings();
+  });
+
+  host::addCriptoCommands(app);
+
+  try {
+    app.parse(argc, argv);
+    if (app.get_subcommands().empty()) {
+      std::cout << app.help();
+      return 0;
+    }
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  } catch (const kal::Abort&) {
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "menufiscal: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

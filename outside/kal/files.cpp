@@ -1,0 +1,224 @@
+#include "kal/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "kal/settings.h"
+#include "kal/text.h"
+
+namespace kal {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Unicode code points of Windows-1252 bytes 0x80..0x9F (0 = unassigned).
+constexpr char32_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Next code point of s at i; advances i. Invalid input gives U+FFFD and
+// consumes one byte.
+char32_t nextCodePoint(std::string_view s, std::size_t& i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) {
+    ++i;
+    return c;
+  }
+  const int n = (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+  if (n < 0 || i + n >= s.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  char32_t cp = c & (0x3F >> n);
+  for (int k = 1; k <= n; ++k) {
+    const auto d = static_cast<unsigned char>(s[i + k]);
+    if ((d & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (d & 0x3F);
+  }
+  static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return 0xFFFD;
+  }
+  i += n + 1;
+  return cp;
+}
+
+std::string errnoText() { return std::strerror(errno); }
+
+}  // namespace
+
+CodePage ParseCodePage(std::string_view name) {
+  const std::string u = UpperCase(Trim(name));
+  if (u.empty() || u == "1252" || u == "CP1252" || u == "WINDOWS-1252") return CodePage::Windows1252;
+  if (u == "28591" || u == "ISO-8859-1" || u == "LATIN1" || u == "LATIN-1") return CodePage::Latin1;
+  throw std::runtime_error("setting CodePage: unknown code page \"" + std::string(name) +
+                           "\" (use 1252 or 28591)");
+}
+
+CodePage StationCodePage() { return ParseCodePage(settings().value("CodePage", "1252")); }
+
+std::string EncodeCodePage(std::string_view utf8, CodePage cp) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const char32_t c = nextCodePoint(utf8, i);
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF) || (cp == CodePage::Latin1 && c >= 0x80 && c <= 0xFF)) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    char mapped = '?';
+    if (cp == CodePage::Windows1252)
+      for (int k = 0; k < 32; ++k)
+        if (kCp1252High[k] == c && c != 0) mapped = static_cast<char>(0x80 + k);
+    out += mapped;
+  }
+  return out;
+}
+
+std::string DecodeCodePage(std::string_view bytes, CodePage cp) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  for (char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x80) {
+      out += ch;
+    } else if (b < 0xA0 && cp == CodePage::Windows1252) {
+      const char32_t c = kCp1252High[b - 0x80];
+      if (c == 0) out += '?';
+      else appendUtf8(out, c);
+    } else {
+      appendUtf8(out, b);
+    }
+  }
+  return out;
+}
+
+std::optional<fs::path> FindPathNoCase(const fs::path& path) {
+  std::error_code ec;
+  if (fs::exists(path, ec)) return path;
+  fs::path current = path.root_path();
+  for (const auto& part : path.relative_path()) {
+    const std::string name = part.string();
+    if (name.empty() || name == ".") continue;
+    const fs::path candidate = current / name;
+    if (name == ".." || fs::exists(candidate, ec)) {
+      current = candidate;
+      continue;
+    }
+    bool found = false;
+    const fs::path scanDir = current.empty() ? fs::path(".") : current;
+    for (fs::directory_iterator it(scanDir, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string entry = it->path().filename().string();
+      if (SameText(entry, name)) {
+        current /= entry;
+        found = true;
+        break;
+      }
+    }
+    if (!found) return std::nullopt;
+  }
+  return current.empty() ? fs::path(".") : current;
+}
+
+fs::path ResolveNoCase(const fs::path& dir, std::string_view name) {
+  if (auto found = FindPathNoCase(dir / std::string(name))) return *found;
+  return dir / std::string(name);
+}
+
+void WriteFileAtomic(const fs::path& target, std::string_view bytes) {
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec))
+    throw std::runtime_error("cannot write " + target.string() + ": directory " + dir.string() +
+                             " does not exist");
+  std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) throw std::runtime_error("cannot write " + target.string() + ": " + errnoText());
+  auto fail = [&](const std::string& what) {
+    const std::string reason = errnoText();
+    ::close(fd);
+    ::unlink(tmpl.c_str());
+    throw std::runtime_error("cannot write " + target.string() + ": " + what + ": " + reason);
+  };
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("write");
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  // mkstemp makes the file private; a legal file gets the usual mode.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, 0666 & ~mask) != 0) fail("chmod");
+  if (::fsync(fd) != 0) fail("sync");
+  if (::close(fd) != 0) {
+    const std::string reason = errnoText();
+    ::unlink(tmpl.c_str());
+    throw std::runtime_error("cannot write " + target.string() + ": close: " + reason);
+  }
+  if (::rename(tmpl.c_str(), target.c_str()) != 0) {
+    const std::string reason = errnoText();
+    ::unlink(tmpl.c_str());
+    throw std::runtime_error("cannot write " + target.string() + ": " + reason);
+  }
+}
+
+std::string ReadFileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string() + ": " + errnoText());
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) throw std::runtime_error("cannot read " + path.string());
+  return ss.str();
+}
+
+void WriteLegalFile(const fs::path& target, const std::vector<std::string>& lines, CodePage cp) {
+  std::string text;
+  std::size_t total = 0;
+  for (const auto& l : lines) total += l.size() + 2;
+  text.reserve(total);
+  for (const auto& l : lines) {
+    text += l;
+    text += "\r\n";
+  }
+  WriteFileAtomic(target, EncodeCodePage(text, cp));
+}
+
+void WriteLegalFile(const fs::path& target, const std::vector<std::string>& lines) {
+  WriteLegalFile(target, lines, StationCodePage());
+}
+
+}  // namespace kal

@@ -1,0 +1,46 @@
+// Files as the station's platform sees them: names found without regard to
+// letter case, single-byte code pages, and whole-file replacement so that no
+// reader ever sees half a legal file.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kal {
+
+enum class CodePage { Windows1252, Latin1 };
+
+// The station's code page: setting "CodePage" = 1252 (default) or 28591 / ISO-8859-1.
+CodePage StationCodePage();
+CodePage ParseCodePage(std::string_view name);
+
+// UTF-8 to the code page; a character the code page cannot hold (or a byte
+// that is not valid UTF-8) becomes "?".
+std::string EncodeCodePage(std::string_view utf8, CodePage cp);
+// Code page bytes to UTF-8 (Windows-1252's five unassigned bytes become "?").
+std::string DecodeCodePage(std::string_view bytes, CodePage cp);
+
+// The existing file or directory that `path` names when every component is
+// compared without regard to letter case (an exact match wins).
+std::optional<std::filesystem::path> FindPathNoCase(const std::filesystem::path& path);
+// dir/name, using the spelling of an existing entry of dir when there is one.
+std::filesystem::path ResolveNoCase(const std::filesystem::path& dir, std::string_view name);
+
+// Writes bytes to a temporary file beside `target` and renames it over the
+// target. Throws std::runtime_error naming the path when the directory does
+// not exist or the write fails; the target is then untouched and no
+// temporary file is left.
+void WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes);
+// The whole file; throws std::runtime_error naming the path.
+std::string ReadFileBytes(const std::filesystem::path& path);
+
+// A legal text file: every line followed by CR LF, encoded to the code page,
+// written in one piece with WriteFileAtomic.
+void WriteLegalFile(const std::filesystem::path& target, const std::vector<std::string>& lines,
+                    CodePage cp);
+void WriteLegalFile(const std::filesystem::path& target, const std::vector<std::string>& lines);
+
+}  // namespace kal
