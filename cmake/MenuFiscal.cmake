@@ -16,9 +16,10 @@ function(menufiscal_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     MENUFISCAL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
+  set(props ENVIRONMENT "MENUFISCAL_TEST_BIN=${CMAKE_BINARY_DIR}/bin")
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
   include(GoogleTest)
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}"
-    ENVIRONMENT "MENUFISCAL_TEST_BIN=${CMAKE_BINARY_DIR}/bin")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

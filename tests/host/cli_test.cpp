@@ -1,0 +1,68 @@
+// The command line as an integrator uses it: run the real executable.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "kal/cripto.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+struct Outcome {
+  int status;
+  std::string out;
+};
+
+Outcome run(const std::string& args) {
+  const std::string cmd = std::string(std::getenv("MENUFISCAL_TEST_BIN")) + "/menufiscal " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  Outcome r{-1, {}};
+  if (!p) return r;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+struct Station {
+  fs::path dir = fs::temp_directory_path() / ("host_cli_" + std::to_string(getpid()));
+  Station() { fs::create_directories(dir); }
+  ~Station() { fs::remove_all(dir); }
+};
+}  // namespace
+
+TEST(HostCli, HelpAndVersion) {
+  const Outcome help = run("--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* cmd : {"cripto", "uncripto", "--station", "--version"})
+    EXPECT_NE(help.out.find(cmd), std::string::npos) << cmd << " missing from:\n" << help.out;
+  const Outcome version = run("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("menufiscal ", 0), 0u) << version.out;
+  EXPECT_NE(run("no-such-command").status, 0);
+}
+
+TEST(HostCli, CriptoUsesTheStationKey) {
+  Station st;
+  std::ofstream(st.dir / "menufiscal.conf") << "CriptoKey = 321\n";
+  const Outcome c = run("--station " + st.dir.string() + " cripto 'BE0912 Ação'");
+  ASSERT_EQ(c.status, 0) << c.out;
+  EXPECT_EQ(c.out, kal::Cripto("BE0912 Ação", 321) + "\n");
+  const Outcome u = run("--station " + st.dir.string() + " uncripto " + kal::Cripto("BE0912 Ação", 321));
+  EXPECT_EQ(u.out, "BE0912 Ação\n");
+}
+
+TEST(HostCli, BadSettingsFileIsReported) {
+  Station st;
+  std::ofstream(st.dir / "menufiscal.conf") << "garbage\n";
+  const Outcome c = run("--station " + st.dir.string() + " cripto x");
+  EXPECT_EQ(c.status, 1);
+  EXPECT_NE(c.out.find("menufiscal.conf:1"), std::string::npos) << c.out;
+}
