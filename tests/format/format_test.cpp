@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Cli_kal00700/format/format.h"
+#include "Cli_kal00700/format/printer_types.h"
 #include "kal/rtl.h"
 
 using namespace cli;
@@ -33,4 +34,22 @@ TEST(AmountDigits, ValuesAndQuantities) {
   kal::formatSettings().decimalSeparator = '.';
   EXPECT_EQ(ValorDigitos(12.5, 6), "001250");
   kal::formatSettings() = kal::FormatSettings{};
+}
+
+TEST(PrinterTypes, BrandAndModelTable) {
+  std::string model = "keep";
+  RetornaModeloImpressora(20, model);
+  EXPECT_EQ(model, "keep");
+  std::string empty;
+  RetornaModeloImpressora(20, empty);
+  EXPECT_EQ(empty, "");
+  EXPECT_EQ(MarcaImpressora(20), "");
+  RetornaModeloImpressora(34, model);
+  EXPECT_EQ(model, "MP-4200 TH FI II");
+  EXPECT_EQ(MarcaImpressora(34), "BEMATECH");
+  RetornaModeloImpressora(31, model);
+  EXPECT_EQ(model, "TM-T81F");
+  EXPECT_EQ(MarcaImpressora(22), "ELGIN");
+  for (int code : {16, 26, 30}) EXPECT_TRUE(ImpressoraSemMfd(code));
+  for (int code : {0, 17, 34}) EXPECT_FALSE(ImpressoraSemMfd(code));
 }
