@@ -7,5 +7,6 @@
 namespace host {
 
 void addCriptoCommands(CLI::App& app);
+void addEadCommands(CLI::App& app);
 
 }  // namespace host

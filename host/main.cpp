@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   });
 
   host::addCriptoCommands(app);
+  host::addEadCommands(app);
 
   try {
     app.parse(argc, argv);

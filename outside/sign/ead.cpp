@@ -1,0 +1,193 @@
+#include "sign/ead.h"
+
+#include <cctype>
+#include <cstring>
+#include <stdexcept>
+
+#include "kal/files.h"
+#include "kal/md5.h"
+#include "kal/settings.h"
+#include "kal/text.h"
+
+namespace fs = std::filesystem;
+
+namespace sign {
+
+namespace {
+
+constexpr std::string_view kRecordType = "EAD";
+constexpr std::size_t kHexDigits = 2 * kBlockSize;
+
+Md5Digest md5Of(std::string_view bytes) {
+  const kal::TMD5Digest d = kal::MD5String(bytes);
+  Md5Digest r{};
+  std::memcpy(r.data(), d.data(), r.size());
+  return r;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool isSignatureText(std::string_view hex) {
+  if (hex.size() != kHexDigits) return false;
+  for (char c : hex)
+    if (hexValue(c) < 0) return false;
+  return true;
+}
+
+// A CR LF (or LF) after the record is not part of it.
+std::string_view withoutTrailingBreak(std::string_view text) {
+  if (text.size() >= 2 && text.substr(text.size() - 2) == "\r\n") return text.substr(0, text.size() - 2);
+  if (!text.empty() && text.back() == '\n') return text.substr(0, text.size() - 1);
+  return text;
+}
+
+Verification invalid(std::string reason) {
+  Verification v;
+  v.reason = std::move(reason);
+  return v;
+}
+
+}  // namespace
+
+const char* FormName(EadForm form) { return form == EadForm::Rules ? "rules" : "pkcs1"; }
+
+std::string FormDescription(EadForm form) {
+  return form == EadForm::Rules ? "the rules' form (raw RSA on the MD5 block)"
+                                : "the PKCS#1 v1.5 MD5 form";
+}
+
+EadForm ParseForm(std::string_view text) {
+  const std::string u = kal::UpperCase(kal::Trim(text));
+  if (u == "RULES") return EadForm::Rules;
+  if (u == "PKCS1") return EadForm::Pkcs1;
+  throw std::runtime_error(std::string("setting ") + kSettingForm + " must be rules or pkcs1, got \"" +
+                           std::string(text) + "\"");
+}
+
+EadForm FormFromSettings() {
+  const std::string v = kal::Trim(kal::settings().value(kSettingForm));
+  return v.empty() ? EadForm::Rules : ParseForm(v);
+}
+
+Block RulesBlock(const Md5Digest& digest) {
+  Block b{};
+  b[0] = static_cast<std::uint8_t>(digest.size());
+  std::memcpy(b.data() + 1, digest.data(), digest.size());
+  return b;
+}
+
+std::string ToHex(const Block& block) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string r;
+  r.reserve(kHexDigits);
+  for (std::uint8_t b : block) {
+    r += digits[b >> 4];
+    r += digits[b & 15];
+  }
+  return r;
+}
+
+std::string SignatureText(std::string_view bytes, const PrivateKey& key, EadForm form) {
+  const Md5Digest digest = md5Of(bytes);
+  return ToHex(form == EadForm::Rules ? key.rawSign(RulesBlock(digest)) : key.pkcs1SignMd5(digest));
+}
+
+std::string AppendEadRecord(const fs::path& file, const PrivateKey& key, EadForm form) {
+  std::string bytes = kal::ReadFileBytes(file);
+  if (!bytes.empty() && bytes.back() != '\n') {
+    const std::size_t lastBreak = bytes.rfind('\n');
+    const std::string_view lastLine =
+        std::string_view(bytes).substr(lastBreak == std::string::npos ? 0 : lastBreak + 1);
+    if (lastLine.substr(0, kRecordType.size()) == kRecordType &&
+        isSignatureText(lastLine.substr(kRecordType.size())))
+      throw std::runtime_error(file.string() + " already ends with an EAD record");
+    const bool lfOnly = lastBreak != std::string::npos && bytes.find("\r\n") == std::string::npos;
+    bytes += lfOnly ? "\n" : "\r\n";
+  }
+  const std::string text = SignatureText(bytes, key, form);
+  bytes += kRecordType;
+  bytes += text;
+  kal::WriteFileAtomic(file, bytes);
+  return text;
+}
+
+Verification VerifyRecord(std::string_view body, std::string_view record, const PublicKey& key) {
+  if (record.substr(0, kRecordType.size()) != kRecordType)
+    return invalid("the last line is not an EAD record (it does not start with \"EAD\")");
+  const std::string_view hex = record.substr(kRecordType.size());
+  if (hex.size() != kHexDigits)
+    return invalid("the EAD record has " + std::to_string(hex.size()) +
+                   " characters after \"EAD\", a signature has 256 hexadecimal digits");
+  Block signature{};
+  for (std::size_t i = 0; i < kBlockSize; ++i) {
+    const int hi = hexValue(hex[2 * i]), lo = hexValue(hex[2 * i + 1]);
+    if (hi < 0 || lo < 0)
+      return invalid("the EAD record holds a character that is not a hexadecimal digit at position " +
+                     std::to_string(kRecordType.size() + 2 * i + (hi < 0 ? 1 : 2)));
+    signature[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+  }
+  const Md5Digest digest = md5Of(body);
+  const auto recovered = key.rawRecover(signature);
+  if (!recovered) return invalid("the signature is not a signature of this key (it is not below the modulus)");
+  Verification v;
+  if ((*recovered)[0] == digest.size() &&
+      std::memcmp(recovered->data() + 1, digest.data(), digest.size()) == 0) {
+    // The rules leave the filler free; the length byte and the digest decide.
+    v.valid = true;
+    v.form = EadForm::Rules;
+    return v;
+  }
+  if (key.pkcs1VerifyMd5(signature, digest)) {
+    v.valid = true;
+    v.form = EadForm::Pkcs1;
+    return v;
+  }
+  return invalid("the signature does not match the contents: the file was changed after signing, "
+                 "or it was signed with another key");
+}
+
+Verification VerifyFile(const fs::path& file, const PublicKey& key) {
+  const std::string bytes = kal::ReadFileBytes(file);
+  const std::string_view text = withoutTrailingBreak(bytes);
+  const std::size_t lastBreak = text.rfind('\n');
+  const std::size_t start = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
+  if (text.substr(start, kRecordType.size()) != kRecordType)
+    return invalid(file.string() + " does not end with an EAD record");
+  Verification v = VerifyRecord(text.substr(0, start), text.substr(start), key);
+  if (!v.valid) v.reason = file.string() + ": " + v.reason;
+  return v;
+}
+
+Verification VerifyDetached(const fs::path& dataFile, const fs::path& signatureFile, const PublicKey& key) {
+  const std::string data = kal::ReadFileBytes(dataFile);
+  const std::string signature = kal::ReadFileBytes(signatureFile);
+  Verification v = VerifyRecord(data, withoutTrailingBreak(signature), key);
+  if (!v.valid) v.reason = signatureFile.string() + " for " + dataFile.string() + ": " + v.reason;
+  return v;
+}
+
+namespace {
+void checkMode(std::string_view mode) {
+  if (mode != "0" && mode != "1")
+    throw std::invalid_argument("geraEad: the mode must be \"0\" or \"1\", got \"" + std::string(mode) +
+                                "\"");
+}
+}  // namespace
+
+std::string GeraEad(const fs::path& file, std::string_view mode, const PrivateKey& key, EadForm form) {
+  checkMode(mode);
+  if (mode == "1") return AppendEadRecord(file, key, form);
+  return SignatureText(kal::ReadFileBytes(file), key, form);
+}
+
+std::string GeraEad(const fs::path& file, std::string_view mode) {
+  checkMode(mode);
+  return GeraEad(file, mode, PrivateKeyFromSettings(), FormFromSettings());
+}
+
+}  // namespace sign
