@@ -1,6 +1,5 @@
 #include "sign/ead.h"
 
-#include <cctype>
 #include <cstring>
 #include <stdexcept>
 

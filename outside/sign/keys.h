@@ -111,15 +111,15 @@ class PublicKey {
   EvpPkeyPtr pkey_;
 };
 
-// Writes a fresh key pair into dir: PRIVATE_FILE (mode 0600) and
-// PUBLIC_FILE. Refuses to replace an existing key file; a failure leaves
-// neither file behind.
 inline constexpr const char* kPrivateKeyFileName = "ead_private.pem";
 inline constexpr const char* kPublicKeyFileName = "ead_public.pem";
 struct KeyPairFiles {
   std::filesystem::path privateFile;
   std::filesystem::path publicFile;
 };
+// Writes a fresh key pair into dir: ead_private.pem (mode 0600) and
+// ead_public.pem. Refuses to replace an existing key file; a failure leaves
+// neither file behind.
 KeyPairFiles GenerateKeyFiles(const std::filesystem::path& dir);
 
 // Settings of the signing key (station settings; values never shown):
