@@ -1,0 +1,22 @@
+#include "dor00001/fiscal_printer.h"
+
+#include "dor00001/plugin_printer.h"
+#include "dor00001/simulated_printer.h"
+#include "kal/settings.h"
+#include "kal/text.h"
+
+namespace dor00001 {
+
+ParamsVerificaSerial FiscalPrinter::Params_VerificaSerialImp_Dor00000(bool verifica, std::string_view dsDirCad,
+                                                                      std::string_view idEsquema,
+                                                                      std::string_view nrSerieEcf) {
+  return ParamsVerificaSerial{verifica, std::string(dsDirCad), std::string(idEsquema), std::string(nrSerieEcf)};
+}
+
+std::unique_ptr<FiscalPrinter> CriaImpressoraFiscal() {
+  const std::string driver = kal::Trim(kal::settings().value("ImpFiscalDriver"));
+  if (!driver.empty()) return std::make_unique<PluginFiscalPrinter>(driver);
+  return std::make_unique<SimulatedFiscalPrinter>(kal::StationDir());
+}
+
+}  // namespace dor00001
