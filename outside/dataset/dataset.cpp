@@ -664,19 +664,23 @@ void Dataset::Post() {
       autoInc_ = buffer_[i].GetInt() + 1;
     if (d.required && buffer_[i].IsNull()) Fail("Field '" + d.name + "' must have a value");
   }
-  std::size_t physical;
+  std::size_t at;
   if (state_ == DataSetState::Insert) {
     rows_.push_back(Row{nextId_++, std::move(buffer_)});
-    physical = rows_.size() - 1;
-    order_.push_back(physical);
+    at = InsertOrdered(rows_.size() - 1);
   } else {
-    physical = order_[cur_];
+    const std::size_t physical = order_[cur_];
     rows_[physical].values = std::move(buffer_);
+    at = cur_;
+    if (index_) {
+      order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(cur_));
+      at = InsertOrdered(physical);
+    }
   }
   buffer_.clear();
   state_ = DataSetState::Browse;
-  if (index_) RebuildOrder();
-  PositionOn(physical);
+  cur_ = at;
+  bof_ = eof_ = false;
 }
 
 void Dataset::Cancel() {
@@ -713,6 +717,40 @@ void Dataset::AppendRecord(const std::vector<Value>& values) {
   } catch (...) {
     Cancel();
     throw;
+  }
+}
+
+namespace {
+bool kindFits(const Value& v, FieldType t) {
+  if (v.IsNull()) return true;
+  if (IsStringType(t) || IsBlobType(t)) return v.IsString();
+  if (IsIntegerType(t)) return v.IsInt();
+  if (IsFloatType(t)) return v.IsDouble();
+  if (IsDateTimeType(t)) return v.IsDateTime();
+  return v.IsBool();
+}
+}  // namespace
+
+void Dataset::AppendRow(std::vector<Value> values) {
+  CheckBrowseMode();
+  if (values.size() != fields_.size())
+    Fail("A row of " + std::to_string(values.size()) + " values for " + std::to_string(fields_.size()) +
+         " fields");
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const FieldDef& d = fieldDefs_[static_cast<int>(i)];
+    if (!kindFits(values[i], d.type))
+      Fail("Value of another type for field '" + d.name + "' (" + std::string(FieldTypeName(d.type)) + ")");
+    if (d.type == FieldType::AutoInc && values[i].IsInt() && values[i].GetInt() >= autoInc_)
+      autoInc_ = values[i].GetInt() + 1;
+  }
+  const bool wasEmpty = order_.empty();
+  rows_.push_back(Row{nextId_++, std::move(values)});
+  const std::size_t at = InsertOrdered(rows_.size() - 1);
+  if (!wasEmpty && at <= cur_) ++cur_;
+  if (wasEmpty) {
+    cur_ = 0;
+    bof_ = true;
+    eof_ = false;
   }
 }
 
@@ -777,13 +815,14 @@ void Dataset::RebuildOrder() {
   if (index_) std::sort(order_.begin(), order_.end(), [this](std::size_t a, std::size_t b) { return RowLess(a, b); });
 }
 
-void Dataset::PositionOn(std::size_t physical) {
-  for (std::size_t i = 0; i < order_.size(); ++i)
-    if (order_[i] == physical) {
-      cur_ = i;
-      break;
-    }
-  bof_ = eof_ = false;
+std::size_t Dataset::InsertOrdered(std::size_t physical) {
+  if (!index_) {
+    order_.push_back(physical);
+    return order_.size() - 1;
+  }
+  const auto it = std::upper_bound(order_.begin(), order_.end(), physical,
+                                   [this](std::size_t a, std::size_t b) { return RowLess(a, b); });
+  return static_cast<std::size_t>(order_.insert(it, physical) - order_.begin());
 }
 
 void Dataset::ApplyIndex(std::vector<int> fields, bool caseInsensitive, bool descending) {

@@ -287,6 +287,11 @@ class Dataset {
   void Delete();
   // Append, set each field in order (converted to the field's type), Post.
   void AppendRecord(const std::vector<Value>& values);
+  // Appends a row of values already held in their fields' kinds (see Value),
+  // without conversion or cutting and without moving the cursor: the bulk
+  // path of the packet readers and the query layer. Throws EDatabaseError
+  // naming the field whose value is of another kind, or for a wrong count.
+  void AppendRow(std::vector<Value> values);
   // Removes every row.
   void EmptyDataSet();
   // Replaces definitions and rows by those of `source` (its visible rows in
@@ -341,7 +346,7 @@ class Dataset {
   void RebuildOrder();
   bool RowLess(std::size_t a, std::size_t b) const;
   void ApplyIndex(std::vector<int> fields, bool caseInsensitive, bool descending);
-  void PositionOn(std::size_t physical);
+  std::size_t InsertOrdered(std::size_t physical);  // position in order_
   std::vector<int> ParseFieldList(std::string_view names) const;
   void CopyFrom(const Dataset& other);
 

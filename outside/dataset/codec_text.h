@@ -1,0 +1,35 @@
+// Text encodings of the packet codecs (internal to the dataset library):
+// the single-byte code pages without loss, UTF-16LE and Base64.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kal/files.h"
+
+namespace ds::codec {
+
+// Code page bytes to UTF-8. Unlike kal::DecodeCodePage, the five bytes that
+// Windows-1252 leaves unassigned map to U+0081 ... U+009D (as the platform's
+// own conversion does), so that every byte comes back unchanged.
+std::string DecodeSingleByte(std::string_view bytes, kal::CodePage cp);
+// UTF-8 to code page bytes; a character the code page lacks becomes '?'.
+std::string EncodeSingleByte(std::string_view utf8, kal::CodePage cp);
+
+// UTF-16LE bytes to UTF-8 (a lone surrogate becomes U+FFFD; an odd last byte is dropped).
+std::string DecodeUtf16(std::string_view bytes);
+std::string EncodeUtf16(std::string_view utf8);
+
+bool IsValidUtf8(std::string_view s);
+// Appends the UTF-8 form of a code point (U+FFFD for one that is not a character).
+void AppendUtf8(std::string& out, std::uint32_t cp);
+// Next code point of a UTF-8 text at i (advances i); an invalid byte gives U+FFFD.
+std::uint32_t NextCodePoint(std::string_view s, std::size_t& i);
+
+std::string EncodeBase64(std::string_view bytes);
+// Blanks and line breaks are skipped; nullopt for any other character outside the alphabet.
+std::optional<std::string> DecodeBase64(std::string_view text);
+
+}  // namespace ds::codec
