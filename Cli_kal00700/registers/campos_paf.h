@@ -1,0 +1,27 @@
+// Field text shared by the register files of this folder.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "Cli_kal00700/registers/registros_paf.h"
+#include "kal/text.h"
+
+namespace cli::registers::detail {
+
+// A text the layout writes uncut must have exactly its field's width;
+// otherwise the row's data is off, and the error says where.
+inline const std::string& Cabe(const std::string& texto, int largura, std::string_view registro,
+                               std::string_view coluna) {
+  if (static_cast<int>(kal::Utf8Length(texto)) != largura)
+    throw ValorForaDoCampo(std::string(registro) + ": " + std::string(coluna) + " gives \"" + texto +
+                           "\", which does not fit the field of " + std::to_string(largura) +
+                           " characters");
+  return texto;
+}
+
+inline std::string Texto(const ds::Dataset& row, std::string_view coluna) {
+  return row.FieldByName(coluna).AsString();
+}
+
+}  // namespace cli::registers::detail
