@@ -76,6 +76,7 @@ Linhas RegistrosP2(ds::Dataset& cdsProdutosKal, const ValoresPaf& valores, Alter
     if (kal::EmptyString(situacao)) situacao = "N";
     const bool semAliquota = situacao == "N" || situacao == "F" || situacao == "I";
     const double aliquota = semAliquota ? 0.0 : row.FieldByName("VRPEALIMPFIS").AsFloat();
+    const double preco = row.FieldByName("VRPRECITEM").AsFloat();
 
     FixedRecord r("P2", 120);
     r.put(1, 2, "P2")
@@ -89,9 +90,7 @@ Linhas RegistrosP2(ds::Dataset& cdsProdutosKal, const ValoresPaf& valores, Alter
         .put(103, 1, kal::TamFixo(Texto(row, "IDORIGPRODPR"), 1))
         .put(104, 1, Cabe(situacao, 1, "P2", "IDTPIMPOSFIS"))
         .put(105, 4, kal::TamFixoR(SemCaractere(kal::FormatFloat("00.00", aliquota), 3), 4))
-        .put(109, 12,
-             kal::TamFixoR(SemCaractere(kal::FormatFloat("0000000000.00", row.FieldByName("VRPRECITEM").AsFloat()), 11),
-                           12));
+        .put(109, 12, kal::TamFixoR(SemCaractere(kal::FormatFloat("0000000000.00", preco), 11), 12));
     linhas.push_back(r.str());
   }
   return linhas;
