@@ -42,7 +42,7 @@ std::vector<ReducaoZ> LeMf(const std::filesystem::path& arquivo);
 void AnexaMf(const std::filesystem::path& arquivo, const ReducaoZ& r);
 std::vector<DocumentoMfd> LeMfd(const std::filesystem::path& arquivo);
 void AnexaMfd(const std::filesystem::path& arquivo, const DocumentoMfd& d);
-// Appends the document's lines and a blank line to the paper.
+// Appends the document's lines to the paper, then the cut (a form feed line).
 void AnexaBobina(const std::filesystem::path& arquivo, const std::vector<std::string>& linhas);
 
 // Paper layout.

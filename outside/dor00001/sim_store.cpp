@@ -233,7 +233,7 @@ void AnexaMfd(const fs::path& arquivo, const DocumentoMfd& d) {
 void AnexaBobina(const fs::path& arquivo, const std::vector<std::string>& linhas) {
   std::string s;
   for (const auto& l : linhas) s += l + "\n";
-  s += "\n";
+  s += "\f\n";  // the cut between two documents
   anexa(arquivo, s);
 }
 

@@ -215,7 +215,8 @@ bool SimulatedFiscalPrinter::EmiteCupom(std::string descricao, std::int64_t valo
     const int w = ColunasImpressora(e.idTipoImpFis);
     const std::string valor = sim::Valor(valorCentavos);
     std::vector<std::string> corpo;
-    corpo.push_back("ITEM CÓDIGO DESCRIÇÃO QTD.UN.VL UNIT(R$) ST VL ITEM(R$)");
+    corpo.push_back("ITEM CÓDIGO DESCRIÇÃO");
+    for (auto& l : sim::Rotulo("QTD.UN. X VL UNIT(R$) ST", "VL ITEM(R$)", w)) corpo.push_back(l);
     corpo.push_back("001 0000000001 " + kal::Utf8Substr(descricao.empty() ? "ITEM" : descricao, 0, 30));
     for (auto& l : sim::Rotulo("      1UN X " + valor + " T01", valor, w)) corpo.push_back(l);
     for (auto& l : sim::Rotulo("TOTAL R$", valor, w)) corpo.push_back(l);
@@ -584,8 +585,8 @@ bool SimulatedFiscalPrinter::ImprimeDadosPaf_Dor00000(const DadosPaf& dados, std
     for (const auto& s : series) corpo.push_back(s);
     corpo.push_back("");
     const auto t = TipoImpressoraFiscal(dados.idTipoImpFis);
-    corpo.push_back("ECF DO CAIXA: " + std::string(kal::Trim(dados.nrSerieEcf)) +
-                    (t ? " " + t->marca + " " + t->modelo : std::string()));
+    corpo.push_back("ECF DO CAIXA: " + std::string(kal::Trim(dados.nrSerieEcf)));
+    if (t) corpo.push_back("MARCA/MODELO: " + t->marca + " " + t->modelo);
     corpo.push_back("FILIAL: " + dados.cdFilial + "  CAIXA: " + dados.cdCaixa);
     std::string coo;
     if (!imprimeGerencial(e, dados.nrSerieEcf, "IDENTIFICAÇÃO DO PAF-ECF", dados.stIdentPaf, corpo, &coo))

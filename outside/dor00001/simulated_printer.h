@@ -6,7 +6,8 @@
 //   estado.txt  counters, grand total, movement date, error state, paper jam
 //   mf.txt      the fiscal memory: one line per reduction Z
 //   mfd.txt     the detail tape memory: every document with its text
-//   bobina.txt  the paper: every printed document as the printer prints it
+//   bobina.txt  the paper: every printed document as the printer prints it,
+//               each followed by a line with a form feed where the paper is cut
 // The memory files written for the module (MFD data, Ato Cotepe, MF) go to
 // <station>/Dados/MenuFiscal, which must exist.
 //
