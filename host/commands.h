@@ -8,5 +8,6 @@ namespace host {
 
 void addCriptoCommands(CLI::App& app);
 void addEadCommands(CLI::App& app);
+void addSqlCommands(CLI::App& app);
 
 }  // namespace host

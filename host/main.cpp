@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
 
   host::addCriptoCommands(app);
   host::addEadCommands(app);
+  host::addSqlCommands(app);
 
   try {
     app.parse(argc, argv);
