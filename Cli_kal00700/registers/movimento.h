@@ -130,8 +130,8 @@ std::vector<std::string> LinhasR03DaReducao(const ds::Dataset& cdsReducaoZ, ds::
 
 // ---- R04 to R07 -------------------------------------------------------------
 
-// VerificaMovCaixa(CDFILIAL, CDCAIXA, NRSEQVENDA): whether the sale has a
-// cash movement; such a sale writes a subtotal and net total of zero.
+// VerificaMovCaixa(CDFILIAL, CDCAIXA, NRSEQVENDA): true when the sale has
+// no cash movement row; such a sale writes a subtotal and net total of zero.
 using VerificaMovCaixaFn =
     std::function<bool(std::string_view cdFilial, std::string_view cdCaixa, std::string_view nrSeqVenda)>;
 

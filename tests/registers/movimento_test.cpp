@@ -390,7 +390,7 @@ ds::Dataset Vendas() {
                 1.0, "O", "", ""}});
 }
 
-// VerificaMovCaixa answering true for the sale 1003 only.
+// VerificaMovCaixa answering true (no cash movement) for the sale 1003 only.
 bool MovCaixa(std::string_view f, std::string_view c, std::string_view s) {
   return f == "0001" && c == "001" && s == "1003";
 }
@@ -410,7 +410,7 @@ TEST_F(Registers, R04BothLayouts) {
   EXPECT_EQ(l0206[1], "R04" + pad("BE0912", 20) + head + "000000322" "000001235" "20240301" "00000000005000"
                       "0000000000000" " " "0000000000500" "V" "00000000005500" "S" "0000000000000" "A" +
                           std::string(40, ' ') + "00000000000000");
-  // A sale with a cash movement: subtotal and net total of zeros.
+  // A sale without cash movement (VerificaMovCaixa true): subtotal and net total of zeros.
   EXPECT_EQ(l0206[2], "R04" + pad("BE0913", 20) + head + "000000323" "000001236" "20240302" "00000000000000"
                       "0000000000000" " " "0000000000000" " " "00000000000000" "N" "0000000000000" " " +
                           std::string(40, ' ') + "00000000000001");
