@@ -9,5 +9,7 @@ namespace host {
 void addCriptoCommands(CLI::App& app);
 void addEadCommands(CLI::App& app);
 void addSqlCommands(CLI::App& app);
+void addDemoCommands(CLI::App& app);
+void addPrinterCommands(CLI::App& app);
 
 }  // namespace host

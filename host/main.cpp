@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
   host::addCriptoCommands(app);
   host::addEadCommands(app);
   host::addSqlCommands(app);
+  host::addDemoCommands(app);
+  host::addPrinterCommands(app);
 
   try {
     app.parse(argc, argv);

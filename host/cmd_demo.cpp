@@ -1,0 +1,44 @@
+#include <iostream>
+#include <memory>
+
+#include "host/commands.h"
+#include "tools/demo/demo.h"
+#include "tools/schema/schema.h"
+
+namespace host {
+
+// `demo` builds a complete demo station; `schema` prints the store's DDL
+// (the files under tools/schema are this output).
+void addDemoCommands(CLI::App& app) {
+  struct Args {
+    std::string dir, month;
+    demo::Options o;
+  };
+  auto a = std::make_shared<Args>();
+  auto* c = app.add_subcommand("demo", "Create a demo station in DIR: the store Dados/loja.db with a month of "
+                                       "a restaurant, the settings and the station files");
+  c->add_option("DIR", a->dir, "station directory (created when missing)")->required();
+  c->add_option("--seed", a->o.seed, "seed of the data (same seed, same store)")->capture_default_str();
+  c->add_option("--days", a->o.days, "days of movement from the first of the month (default: the whole month)");
+  c->add_option("--sales", a->o.sales, "sales of the period, all registers together")->capture_default_str();
+  c->add_option("--month", a->month, "month of the movement, MM/YYYY (default: the last full month)");
+  c->add_flag("--nfce", a->o.nfceStation, "the station files describe the NFC-e register (002)");
+  c->add_flag("--altered", a->o.altered, "also store alteration counters: records changed outside the program");
+  c->add_flag("--force", a->o.force, "replace the store and station files of DIR");
+  c->callback([a] {
+    if (!a->month.empty()) demo::ParseMonth(a->month, a->o.month, a->o.year);
+    const demo::Summary s = demo::CreateDemoStation(a->dir, a->o);
+    std::int64_t total = 0;
+    for (const auto& [t, n] : s.rows) total += n;
+    std::cout << "demo station " << a->dir << ": " << s.store.string() << " holds "
+              << (s.month < 10 ? "0" : "") << s.month << "/" << s.year << " (days 1 to " << s.lastDay << "), "
+              << s.rows.at("VENDA") << " sales, " << total << " rows\n";
+  });
+
+  auto dialect = std::make_shared<std::string>("sqlite");
+  auto* sc = app.add_subcommand("schema", "Print the store's DDL (one statement after another)");
+  sc->add_option("--dialect", *dialect, "sqlite or postgresql")->capture_default_str();
+  sc->callback([dialect] { std::cout << schema::DdlScript(schema::ParseDialect(*dialect)); });
+}
+
+}  // namespace host
