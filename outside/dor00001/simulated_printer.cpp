@@ -615,4 +615,17 @@ bool SimulatedFiscalPrinter::Conferencia_Formatada(std::string_view, std::string
   });
 }
 
+void RegistraImpressoraNaEstacao(const SimulatedFiscalPrinter& impressora, std::string_view dsDirCad) {
+  const EstadoEcf e = impressora.Estado();
+  GravaRegistroEcf(dsDirCad, {e.nrSerie, e.grandeTotal});
+}
+
+void InstalaImpressoraSimulada(const fs::path& stationDir, const EstadoEcf& inicial, std::string_view dsDirCad,
+                               bool substitui) {
+  SimulatedFiscalPrinter p(stationDir);
+  p.Inicializa(inicial, substitui);
+  const std::string cadastro = kal::Trim(dsDirCad).empty() ? stationDir.string() + "/" : std::string(dsDirCad);
+  RegistraImpressoraNaEstacao(p, cadastro);
+}
+
 }  // namespace dor00001

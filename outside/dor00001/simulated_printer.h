@@ -140,4 +140,14 @@ class SimulatedFiscalPrinter : public FiscalPrinter {
   std::string erro_;
 };
 
+// A station whose simulated printer and records agree: makes the printer of
+// `stationDir` from `inicial` (refused when one exists, unless `substitui`)
+// and writes its serial and grand total into the station record of
+// `dsDirCad` (the station directory when empty), as the point of sale does
+// after each reduction Z.
+void InstalaImpressoraSimulada(const std::filesystem::path& stationDir, const EstadoEcf& inicial,
+                               std::string_view dsDirCad, bool substitui = false);
+// Records the printer's present serial and grand total in the station record.
+void RegistraImpressoraNaEstacao(const SimulatedFiscalPrinter& impressora, std::string_view dsDirCad);
+
 }  // namespace dor00001
