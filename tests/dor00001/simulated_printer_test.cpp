@@ -473,3 +473,26 @@ TEST_F(Station, GeraEadSignsThroughTheStationSigner) {
   p.geraEad(mf, "1", saida);
   EXPECT_TRUE(sign::VerifyFile(mf, sign::PublicKeyFromSettings()).valid);
 }
+
+TEST_F(Station, InstalledPrinterMatchesItsStation) {
+  EstadoEcf e;
+  e.nrSerie = "BE091410100011223344";
+  e.idTipoImpFis = 34;
+  e.grandeTotal = 56875898;
+  e.coo = 28987;
+  e.crz = 412;
+  InstalaImpressoraSimulada(dir, e, "");
+  SimulatedFiscalPrinter p(dir);
+  EXPECT_TRUE(p.VerificaSerialImp({true, "", "01", "BE091410100011223344"})) << p.UltimoErro();
+  EXPECT_EQ(p.Nr_Cupom("", ""), "028987");
+  ASSERT_TRUE(p.EmiteCupom("PRATO", 100));
+  EXPECT_FALSE(p.VerificaSerialImp({true, "", "01", ""}));
+  RegistraImpressoraNaEstacao(p, "");
+  EXPECT_TRUE(p.VerificaSerialImp({true, "", "01", ""}));
+  EXPECT_THROW(InstalaImpressoraSimulada(dir, e, ""), std::runtime_error);
+  InstalaImpressoraSimulada(dir, e, "", true);
+  EXPECT_EQ(SimulatedFiscalPrinter(dir).Nr_Cupom("", ""), "028987") << "a replaced printer starts from its new state";
+  EXPECT_TRUE(SimulatedFiscalPrinter(dir).Mfd().empty());
+  e.nrSerie = "BE0914101000112233445";  // 21 characters
+  EXPECT_THROW(InstalaImpressoraSimulada(dir, e, "", true), std::runtime_error);
+}
