@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test (ctest), warnings as errors.
+# Sets up, builds and runs every test (ctest), warnings as errors. The store
+# tests get a throw-away PostgreSQL server for the run (MENUFISCAL_TEST_PG).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 MENUFISCAL_WERROR=ON bash scripts/build.sh
+source scripts/throwaway-pg.sh
+trap mf_pg_stop EXIT
+mf_pg_start
 cd build
 ctest --output-on-failure --parallel "$(nproc)" "$@"
