@@ -1,6 +1,7 @@
 // The binary data packet: a 24-byte header, one descriptor per column, the
 // dataset's parameters, then the rows (status byte, NULL / NOT-CHANGED
 // flags, values). All numbers little-endian.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -76,11 +77,11 @@ void checkTypeWord(const Reader& r, std::uint32_t tw, const std::string& what) {
 }
 
 // A parameter: name, type word and the value bytes exactly as stored.
-PacketParam readParam(Reader& r, const std::string& owner) {
+PacketParam readParam(Reader& r, const std::string& owner, kal::CodePage cp) {
   const std::uint64_t nameLen = r.uint(1, "the name length of a parameter of " + owner);
   if (nameLen == 0) r.fail("a parameter of " + owner + " has an empty name (name length 0)");
   PacketParam p;
-  p.name = std::string(r.take(nameLen, "a parameter name of " + owner));
+  p.name = codec::DecodeSingleByte(r.take(nameLen, "a parameter name of " + owner), cp);
   const std::string what = "parameter " + p.name + " of " + owner;
   p.typeWord = static_cast<std::uint32_t>(r.uint(4, "the type of " + what));
   checkTypeWord(r, p.typeWord & ~kTypeInDelta, what);
@@ -108,13 +109,19 @@ struct Column {
   bool wideText = false;  // a blob holding UTF-16 text
   FieldType type = FieldType::String;
   std::string name;
+  // A decimal without WIDTH / DECIMALS takes them from its values.
+  bool precisionFromValues = false;
+  bool scaleFromValues = false;
+  int maxPrecision = 0;
+  int maxScale = 0;
 };
 
 Column readColumn(Reader& r, int index, kal::CodePage cp, FieldDef& def) {
   const std::string pos = "field " + std::to_string(index + 1);
   const std::uint64_t nameLen = r.uint(1, "the name length of " + pos);
   if (nameLen == 0) r.fail(pos + " has an empty name (name length 0)");
-  def.name = codec::DecodeSingleByte(r.take(nameLen, "the name of " + pos), cp);
+  def.name = NameText(codec::DecodeSingleByte(r.take(nameLen, "the name of " + pos), cp));
+  if (def.name.empty()) r.fail(pos + " has an empty name");
   const std::string what = "field " + def.name;
   Column c;
   c.typeWord = static_cast<std::uint32_t>(r.uint(4, "the type of " + what));
@@ -128,7 +135,7 @@ Column readColumn(Reader& r, int index, kal::CodePage cp, FieldDef& def) {
   def.packet.typeWord = c.typeWord;
   def.packet.attributes = static_cast<std::uint16_t>(r.uint(2, "the attributes of " + what));
   const std::uint64_t paramCount = r.uint(2, "the parameter count of " + what);
-  for (std::uint64_t i = 0; i < paramCount; ++i) def.packet.params.push_back(readParam(r, what));
+  for (std::uint64_t i = 0; i < paramCount; ++i) def.packet.params.push_back(readParam(r, what, cp));
   def.hidden = def.packet.attributes & 1;
   def.readOnly = def.packet.attributes & 2;
   def.required = def.packet.attributes & 4;
@@ -139,7 +146,7 @@ Column readColumn(Reader& r, int index, kal::CodePage cp, FieldDef& def) {
     else if (kal::SameText(p.name, "WIDTH")) width = IntParamValue(p);
     else if (kal::SameText(p.name, "DECIMALS")) decimals = IntParamValue(p);
     else if (kal::SameText(p.name, "FIELDNAME")) {
-      if (auto full = StringParamValue(p, cp); full && !full->empty()) def.name = *full;
+      if (auto full = StringParamValue(p, cp); full && !full->empty()) def.name = NameText(*full);
     }
   }
   const auto type = FieldTypeOf(c.typeWord, def.subType);
@@ -154,15 +161,17 @@ Column readColumn(Reader& r, int index, kal::CodePage cp, FieldDef& def) {
   if (c.code == kAnsi) def.size = static_cast<int>(width.value_or(c.varying ? 0 : c.size));
   else if (c.code == kUnicode) def.size = static_cast<int>(width.value_or(c.varying ? 0 : c.size) / 2);
   else if (c.code == kBcd || c.code == kFmtBcd) {
-    def.precision = static_cast<int>(width.value_or(0));
-    def.size = static_cast<int>(decimals.value_or(0));
+    def.precision = static_cast<int>(std::clamp<std::int64_t>(width.value_or(0), 0, 32));
+    def.size = static_cast<int>(std::clamp<std::int64_t>(decimals.value_or(0), 0, 32));
+    c.precisionFromValues = !width;
+    c.scaleFromValues = !decimals;
   }
   if (def.size < 0) def.size = 0;
   c.name = def.name;
   return c;
 }
 
-Value readValue(Reader& r, const Column& c, kal::CodePage cp, std::size_t row) {
+Value readValue(Reader& r, Column& c, kal::CodePage cp, std::size_t row) {
   const std::string what = "field " + c.name + " of row " + std::to_string(row + 1);
   if (c.varying || c.code == kAnsi || c.code == kUnicode || c.code == kBytes) {
     std::string_view data = c.varying ? r.take(r.uint(c.size, "the length of " + what), what)
@@ -199,8 +208,11 @@ Value readValue(Reader& r, const Column& c, kal::CodePage cp, std::size_t row) {
     }
     case kBcd:
     case kFmtBcd: {
-      const auto d = DecodeBcd(data);
+      int precision = 0, scale = 0;
+      const auto d = DecodeBcd(data, &precision, &scale);
       if (!d) r.fail(what + " is not a valid packed decimal");
+      c.maxPrecision = std::max(c.maxPrecision, precision);
+      c.maxScale = std::max(c.maxScale, scale);
       return *d;
     }
     case kDate: {
@@ -362,7 +374,7 @@ Dataset ReadBinaryPacket(std::string_view bytes, std::string_view source, const 
     cols.push_back(readColumn(r, i, cp, def));
   }
   const std::uint64_t paramCount = r.uint(2, "the dataset parameter count");
-  for (std::uint64_t i = 0; i < paramCount; ++i) data.PacketParams().push_back(readParam(r, "the dataset"));
+  for (std::uint64_t i = 0; i < paramCount; ++i) data.PacketParams().push_back(readParam(r, "the dataset", cp));
 
   const std::size_t flagBytes = (static_cast<std::size_t>(columns) + 3) / 4;
   if (rowCount > r.remaining() / (1 + flagBytes))
@@ -386,6 +398,11 @@ Dataset ReadBinaryPacket(std::string_view bytes, std::string_view source, const 
 
   std::vector<std::uint32_t> changeLog;
   if (const PacketParam* p = FindParam(data.PacketParams(), "CHANGE_LOG")) changeLog = ArrayParamValues(*p);
+  for (std::size_t k = 0; k < cols.size(); ++k) {
+    FieldDef& def = data.GetFieldDefs()[static_cast<int>(k)];
+    if (cols[k].precisionFromValues) def.precision = cols[k].maxPrecision;
+    if (cols[k].scaleFromValues) def.size = cols[k].maxScale;
+  }
   auto visible = ResolveRows(std::move(rows), changeLog);
   // A string without WIDTH is as wide as its longest value.
   for (int k = 0; k < data.GetFieldDefs().Count(); ++k) {

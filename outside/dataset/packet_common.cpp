@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -146,8 +147,9 @@ std::optional<double> DecodeBcd(std::string_view b, int* precision, int* scale) 
 }
 
 std::string EncodeBcd(double value, int precision, int scale) {
+  scale = std::clamp(scale, 0, 32);
   if (precision <= 0 || precision > 32) precision = 32;
-  if (scale < 0 || scale > precision) scale = 0;
+  precision = std::max(precision, scale);
   char buf[96];
   std::snprintf(buf, sizeof buf, "%.*f", scale, std::fabs(value));
   std::string digits;

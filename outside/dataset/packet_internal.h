@@ -84,6 +84,13 @@ std::optional<std::int64_t> IntParamValue(const PacketParam& p);
 // A string parameter's text (trailing NUL removed, decoded).
 std::optional<std::string> StringParamValue(const PacketParam& p, kal::CodePage cp);
 
+// A field name as the class library keeps it: up to its first NUL.
+inline std::string NameText(std::string name) {
+  const std::size_t nul = name.find('\0');
+  if (nul != std::string::npos) name.resize(nul);
+  return name;
+}
+
 // Calendar checks shared by the readers.
 constexpr std::int64_t kMSecsPerDay = 86400000;
 constexpr std::int64_t kMaxDayNumber = 3652059;  // 9999-12-31; 0001-01-01 is day 1

@@ -3,6 +3,7 @@
 // is written for what the class library emits (raw code page bytes without
 // a declaration, a stray </PARAMS>), so it does not insist on well-formed XML.
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -294,6 +295,7 @@ std::optional<kal::TDateTime> parseDateTime(std::string_view s) {
 struct XmlColumn {
   FieldDef def;
   std::string attrName;
+  bool scaleFromValues = false;  // a decimal without DECIMALS: as many as its values show
 };
 
 Value parseValue(const std::string& text, const XmlColumn& c, XmlParser& p, std::size_t row) {
@@ -503,9 +505,9 @@ Dataset ReadXmlPacket(std::string_view bytes, std::string_view source, const Pac
     const std::string* attrname = f.attr("attrname");
     const std::string* fieldname = f.attr("fieldname");
     const std::string* fieldtype = f.attr("fieldtype");
-    if (!attrname || attrname->empty()) parser.fail(pos + " has no attrname");
+    if (!attrname || NameText(*attrname).empty()) parser.fail(pos + " has no attrname");
     c.attrName = *attrname;
-    c.def.name = fieldname && !fieldname->empty() ? *fieldname : *attrname;
+    c.def.name = NameText(fieldname && !NameText(*fieldname).empty() ? *fieldname : *attrname);
     if (!fieldtype) parser.fail("field " + c.def.name + " has no fieldtype");
     std::optional<FieldType> type;
     for (const auto& t : kXmlTypes)
@@ -519,7 +521,7 @@ Dataset ReadXmlPacket(std::string_view bytes, std::string_view source, const Pac
     c.def.readOnly = flag("readonly");
     c.def.required = flag("required");
     c.def.hidden = flag("hidden");
-    if (const std::string* st = f.attr("SUBTYPE")) c.def.subType = *st;
+    if (const std::string* st = f.attr("SUBTYPE")) c.def.subType = NameText(*st);
     std::int64_t width = 0, decimals = 0;
     if (const std::string* w = f.attr("WIDTH"); w && !parseNumber(std::string_view(*w), width))
       parser.fail("field " + c.def.name + " has a bad WIDTH '" + *w + "'");
@@ -537,6 +539,7 @@ Dataset ReadXmlPacket(std::string_view bytes, std::string_view source, const Pac
     if (c.def.type == FieldType::BCD || c.def.type == FieldType::FMTBcd) {
       c.def.precision = static_cast<int>(width);
       c.def.size = static_cast<int>(decimals);
+      c.scaleFromValues = !f.attr("DECIMALS");
     }
     cols.push_back(std::move(c));
   }
@@ -580,7 +583,15 @@ Dataset ReadXmlPacket(std::string_view bytes, std::string_view source, const Pac
             v = &a.second;
             break;
           }
-        if (v) raw.values[k] = parseValue(*v, cols[k], parser, index);
+        if (v) {
+          raw.values[k] = parseValue(*v, cols[k], parser, index);
+          if (cols[k].scaleFromValues) {
+            const std::size_t dot = v->find('.');
+            const std::size_t exp = v->find_first_of("eE");
+            if (exp == std::string::npos && dot != std::string::npos)
+              cols[k].def.size = std::max(cols[k].def.size, static_cast<int>(std::min<std::size_t>(v->size() - dot - 1, 32)));
+          }
+        }
         else if (raw.status & kRowModified) raw.notChanged[k] = true;  // a modified row lists what changed
       }
       rows.push_back(std::move(raw));
@@ -616,7 +627,15 @@ std::string WriteXmlPacket(const Dataset& data, bool utf8, const PacketOptions& 
   out += "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
   std::vector<std::string> attrNames;
   for (const FieldDef& def : defs) {
-    const std::string attr = attrNameOf(def.name);
+    // Each field needs an attribute of its own, and RowState is the row's.
+    std::string attr = attrNameOf(def.name);
+    const auto taken = [&](const std::string& a) {
+      if (a == "RowState") return true;
+      for (const auto& n : attrNames)
+        if (n == a) return true;
+      return false;
+    };
+    for (int k = 2; taken(attr); ++k) attr = attrNameOf(def.name) + "_" + std::to_string(k);
     attrNames.push_back(attr);
     out += "<FIELD";
     if (attr != def.name) {
@@ -628,11 +647,11 @@ std::string WriteXmlPacket(const Dataset& data, bool utf8, const PacketOptions& 
     if (def.readOnly || def.type == FieldType::AutoInc) out += " readonly=\"true\"";
     if (def.required) out += " required=\"true\"";
     if (def.hidden) out += " hidden=\"true\"";
-    for (const PacketParam& p : FieldInfoForWrite(def, cp).params) {
+    // The parameters the XML reader knows, derived from the definition, so
+    // that what is written reads back to the same definition.
+    for (const PacketParam& p : DeriveFieldInfo(def, cp).params) {
       if (kal::SameText(p.name, "FIELDNAME")) continue;
-      out += " ";
-      putEscaped(out, p.name, false);
-      out += "=\"";
+      out += " " + p.name + "=\"";
       putEscaped(out, paramText(p, cp), false);
       out += "\"";
     }
@@ -640,12 +659,24 @@ std::string WriteXmlPacket(const Dataset& data, bool utf8, const PacketOptions& 
   }
   out += "</FIELDS><PARAMS";
   for (const PacketParam& p : data.PacketParams()) {
-    if (kal::SameText(p.name, "CHANGE_LOG") || kal::SameText(p.name, "DATASET_DELTA")) continue;
-    out += " ";
-    putEscaped(out, p.name, false);
-    out += "=\"";
-    putEscaped(out, paramText(p, cp), false);
-    out += "\"";
+    std::string text;
+    if (kal::SameText(p.name, "LCID") || kal::SameText(p.name, "AUTOINCVALUE")) {
+      const auto v = IntParamValue(p);
+      if (!v || *v < INT32_MIN || *v > INT32_MAX) continue;
+      text = std::to_string(*v);
+    } else if (kal::SameText(p.name, "DEFAULT_ORDER") || kal::SameText(p.name, "PRIMARY_KEY") ||
+               kal::SameText(p.name, "UNIQUE_KEY")) {
+      if (!(p.typeWord & kTypeArray)) continue;
+      bool fits = true;
+      for (std::uint32_t v : ArrayParamValues(p)) {
+        fits = fits && v <= 0xFFFF;
+        text += (text.empty() ? "" : " ") + std::to_string(v);
+      }
+      if (!fits) continue;
+    } else {
+      continue;  // the change log, the delta mark and parameters the XML form does not carry
+    }
+    out += " " + kal::UpperCase(p.name) + "=\"" + text + "\"";
   }
   out += "/></METADATA><ROWDATA>";
   for (int row = 0; row < data.RecordCount(); ++row) {

@@ -207,6 +207,8 @@ struct ChangeLogCase {
   bool withChangeLog;
 };
 
+void PrintTo(const ChangeLogCase& c, std::ostream* os) { *os << c.name; }
+
 class ChangeLog : public ::testing::TestWithParam<ChangeLogCase> {};
 
 TEST_P(ChangeLog, KeepsVisibleRowsAndResolvesNotChangedFields) {
