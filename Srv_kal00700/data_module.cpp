@@ -16,6 +16,17 @@ TrdmRelFiscais& DataModule() {
   return *rdmRelFiscais;
 }
 
+TrdmRelFiscais& CreateDataModule() {
+  if (!rdmRelFiscais) rdmRelFiscais = new TrdmRelFiscais();
+  rdmRelFiscais->adcRelFiscal.SetConnected(true);
+  return *rdmRelFiscais;
+}
+
+void FreeDataModule() {
+  delete rdmRelFiscais;
+  rdmRelFiscais = nullptr;
+}
+
 TAdoQuery::TAdoQuery(TAdoConnection& connection, const sql::Statement& statement)
     : connection_(&connection), statement_(&statement), textFrom_(&statement), data_(statement.name) {}
 

@@ -110,5 +110,11 @@ class TrdmRelFiscais {
 extern TrdmRelFiscais* rdmRelFiscais;
 // rdmRelFiscais, or std::logic_error when there is none.
 TrdmRelFiscais& DataModule();
+// The form's start-up: creates rdmRelFiscais when there is none and sets
+// its connection connected (ConnectionError when it cannot be made; the
+// data module then stays, unconnected, for FreeDataModule).
+TrdmRelFiscais& CreateDataModule();
+// The form's close: frees rdmRelFiscais and with it the connection.
+void FreeDataModule();
 
 }  // namespace srv

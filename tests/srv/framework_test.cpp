@@ -176,6 +176,39 @@ TEST_P(Framework, VerificaMovCaixa) {
   EXPECT_TRUE(srv::VerificaMovCaixa("0001", "002", "55"));
 }
 
+// Every entry of the catalogue runs on the store schema: the tables and
+// columns its text names exist, its declared columns come back.
+TEST_P(Framework, EveryEntryRunsOnTheStoreSchema) {
+  for (const auto* s : srv::sql::TheCatalogue().all()) {
+    if (s->textAtRunTime || !s->native.empty()) continue;  // copied texts; trigger DDL has tests of its own
+    srv::Bindings b;
+    for (const auto& p : s->params) {
+      switch (p.type) {
+        case srv::sql::ParamType::DateTime: b.emplace_back(p.name, At("2024-01-16 00:00:00")); break;
+        case srv::sql::ParamType::Float: b.emplace_back(p.name, 1.5); break;
+        case srv::sql::ParamType::Integer: b.emplace_back(p.name, 1); break;
+        default: {
+          // A text may be a date as typed; codes are short.
+          const bool date = p.name.find("DAT") != std::string::npos || p.name.find("DT") != std::string::npos;
+          b.emplace_back(p.name, date ? "16/01/2024" : "1");
+        }
+      }
+    }
+    try {
+      if (s->kind == srv::sql::StatementKind::Query) {
+        store().conn().OpenQuery(*s, *s, b);
+      } else {
+        store().conn().BeginTrans();
+        store().conn().Execute(*s, b);
+        store().conn().RollbackTrans();
+      }
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << s->name << ": " << e.what();
+      if (store().conn().InTransaction()) store().conn().RollbackTrans();
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Framework, ::testing::ValuesIn(srvtest::kEngines), srvtest::EngineParamName);
 
 }  // namespace
