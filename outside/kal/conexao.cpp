@@ -96,11 +96,13 @@ bool isPasswordKey(std::string_view key) {
          u.find("SECRET") != std::string::npos;
 }
 
+// The value of the last of those keys, as the drivers take a repeated key.
 std::string find(const std::vector<KeyValue>& kvs, std::initializer_list<const char*> keys) {
+  std::string r;
   for (const auto& kv : kvs)
     for (const char* k : keys)
-      if (SameText(kv.key, k)) return kv.value;
-  return {};
+      if (SameText(kv.key, k)) r = kv.value;
+  return r;
 }
 
 std::string normaliseEngine(std::string_view e) {
