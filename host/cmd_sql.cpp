@@ -3,6 +3,8 @@
 #include <iostream>
 #include <memory>
 
+#include "Srv_kal00700/data_module.h"
+#include "Srv_kal00700/services.h"
 #include "Srv_kal00700/sql/catalogue.h"
 #include "host/commands.h"
 
@@ -72,6 +74,39 @@ void addSqlCommands(CLI::App& app) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
       if (texts.size() > 1) std::cout << "-- statement " << i + 1 << " of " << texts.size() << "\n";
       std::cout << (args->odbc ? srv::sql::PrepareParameters(texts[i], true).sql : texts[i]) << "\n";
+    }
+  });
+
+  // Opens a dataset on the station's store: the values are bound to the
+  // named parameters, never put into the text.
+  struct OpenArgs {
+    std::string name;
+    std::vector<std::string> params;
+  };
+  auto open = std::make_shared<OpenArgs>();
+  auto* openCmd = sql->add_subcommand("open", "Open a dataset on the station's store and print its rows");
+  openCmd->add_option("NAME", open->name, "dataset (adq...)")->required();
+  openCmd->add_option("-p,--param", open->params,
+                      "NAME=VALUE for a parameter (dates dd/mm/yyyy [hh:nn:ss]); repeat for each");
+  openCmd->callback([open] {
+    srv::Bindings bindings;
+    for (const auto& p : open->params) {
+      const std::size_t eq = p.find('=');
+      if (eq == std::string::npos || eq == 0)
+        throw CLI::ValidationError("--param", "expected NAME=VALUE, got \"" + p + "\"");
+      bindings.emplace_back(p.substr(0, eq), p.substr(eq + 1));
+    }
+    srv::CreateDataModule();
+    struct Free {
+      ~Free() { srv::FreeDataModule(); }
+    } freeOnExit;
+    const ds::Dataset d = srv::OpenDataset(open->name, bindings);
+    for (int i = 0; i < d.FieldCount(); ++i) std::cout << (i ? "\t" : "") << d.Fields(i).FieldName();
+    std::cout << "\n";
+    ds::Dataset rows = d;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+      for (int i = 0; i < rows.FieldCount(); ++i) std::cout << (i ? "\t" : "") << rows.Fields(i).AsString();
+      std::cout << "\n";
     }
   });
 }
