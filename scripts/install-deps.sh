@@ -21,10 +21,20 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then apt=(apt-get); else apt=(sudo apt-get); fi
+  echo "install-deps: installing ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  "${apt[@]}" update -qq
+  "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
 
-if [ "$(id -u)" -eq 0 ]; then apt=(apt-get); else apt=(sudo apt-get); fi
-echo "install-deps: installing ${missing[*]}" >&2
-export DEBIAN_FRONTEND=noninteractive
-"${apt[@]}" update -qq
-"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# npm packages, pinned by their lock files: the T-SQL parser that checks the
+# SQL Server texts of the statement catalogue.
+npm_dirs=(tests/srv/tsql)
+cd "$(dirname "$0")/.."
+for d in "${npm_dirs[@]}"; do
+  [ -d "$d/node_modules" ] && continue
+  echo "install-deps: npm ci in $d" >&2
+  (cd "$d" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+done
