@@ -4,8 +4,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "kal/cripto.h"
 #include "kal/datetime.h"
 #include "kal/files.h"
+#include "kal/settings.h"
 #include "kal/text.h"
 #include "tools/demo/generator.h"
 #include "tools/demo/store_writer.h"
@@ -62,16 +64,20 @@ Summary WriteDemoStore(const std::filesystem::path& file, const Options& o) {
 }
 
 void WriteSettingsFile(const std::filesystem::path& dir, const Options&) {
-  const std::string text =
+  std::string text =
       "# Settings of the demo station (key = value). An environment variable\n"
       "# MENUFISCAL_<KEY> overrides any line.\n"
       "#\n"
       "# The store is the SQLite file Dados/loja.db of this station, the default\n"
-      "# when no connection is set. The station files are enciphered with the\n"
-      "# default key; set CriptoKey here only together with the host's.\n"
+      "# when no connection is set.\n"
       "DecimalSeparator = ,\n"
       "CodePage = 1252\n"
       "IpServer = 127.0.0.1:211\n";
+  // The station files are enciphered with the key in force; a station that
+  // does not use the default key has to know its own to read them back.
+  if (const auto key = kal::settings().get("CriptoKey"); key && !kal::Trim(*key).empty())
+    text += "# The station files' cipher key (it must equal the host's).\nCriptoKey = " +
+            std::to_string(kal::CriptoKey()) + "\n";
   kal::WriteFileAtomic(dir / "menufiscal.conf", text);
 }
 
