@@ -700,7 +700,8 @@ void Generator::sale(const Register& r, const Day& day, int secs, const std::str
   const bool manual = sp == Special::ManualSeries || (plain && r.caixa == "001" && kind == kCounter && g.chance(0.3));
   const bool noCash = sp == Special::NoCashMovement || (plain && !r.nfce && g.chance(0.5));
   const bool cancelled = sp == Special::CancelledSale || sp == Special::CancelledNfce || (plain && g.chance(1));
-  const std::string client = noCash ? "000123" : "";
+  // A sale names the branch's consumer client unless it is billed to a client's account.
+  const std::string client = noCash ? "000123" : f.cliente;
   std::vector<Item> items = drawItems(kind, r, secs, client);
   if (sp == Special::CancelledItem || (plain && !cancelled && g.chance(2))) {
     if (items.size() < 2) items.push_back(items.front());
@@ -816,7 +817,7 @@ void Generator::sale(const Register& r, const Day& day, int secs, const std::str
               {"NRORDEMVND", manual ? Value(pad(++manualOrder_, 6)) : Value()},
               {"NRINSCRCONS", buyer.empty() ? Value() : Value(buyer)},
               {"NMCONSVEND", buyerName.empty() ? Value() : Value(buyerName)}, {"SGESTADO", state},
-              {"CDCLIENTE", client.empty() ? Value() : Value(client)},
+              {"CDCLIENTE", client},
               {"CDOPERADOR", f.operators[g.range(0, static_cast<std::int64_t>(f.operators.size()) - 1)]},
               {"VRTOTVENDA", Cents(total)}, {"IDTPEMISVEND", r.nfce ? "N" : "E"},
               {"NRACESSONFCE", key.empty() ? Value() : Value(key)},
