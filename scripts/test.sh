@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 MENUFISCAL_WERROR=ON bash scripts/build.sh
 source scripts/throwaway-pg.sh
 trap mf_pg_stop EXIT
+trap 'exit 130' INT TERM
 mf_pg_start
 cd build
 ctest --output-on-failure --parallel "$(nproc)" "$@"
