@@ -7,6 +7,7 @@
 namespace host {
 
 void addCriptoCommands(CLI::App& app);
+void addFormCommands(CLI::App& app);
 void addEadCommands(CLI::App& app);
 void addSqlCommands(CLI::App& app);
 void addDemoCommands(CLI::App& app);

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   });
 
   host::addCriptoCommands(app);
+  host::addFormCommands(app);
   host::addEadCommands(app);
   host::addSqlCommands(app);
   host::addDemoCommands(app);

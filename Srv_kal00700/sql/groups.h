@@ -12,6 +12,9 @@ void registerStock(Catalogue& c);       // stock.cpp: stock positions, instant, 
 void registerProducts(Catalogue& c);    // products.cpp: product lists, branch and sales parameters
 void registerCompany(Catalogue& c);     // company.cpp: company and branch registrations
 void registerPrinters(Catalogue& c);    // printers.cpp: fiscal printers, reductions Z, cash movements
+void registerVendas(Catalogue& c);         // sales.cpp: registers A2, J1 and J2, receipts by payment type
+void registerMesas(Catalogue& c);          // tables.cpp: tables, accounts and orders (S2, S3), transfers
+void registerArquivosLegais(Catalogue& c); // legal.cpp: card change, requisitions, CPF/CNPJ, Sintegra, XML checks
 
 struct Group {
   const char* name;
@@ -24,6 +27,9 @@ inline constexpr Group kGroups[] = {
     {"products", registerProducts},
     {"company", registerCompany},
     {"printers", registerPrinters},
+    {"sales", registerVendas},
+    {"tables", registerMesas},
+    {"legal", registerArquivosLegais},
 };
 
 }  // namespace srv::sql

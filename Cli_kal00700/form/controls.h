@@ -1,0 +1,46 @@
+// The controls of the Menu Fiscal window as plain state. The form's handlers
+// change them; a view (the Qt window, the scripted command line, tests) only
+// reads them and forwards the operator's clicks and keys.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cli::form {
+
+struct Geometry {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+
+struct Control {
+  virtual ~Control() = default;
+  std::string name;
+  Geometry geometry;
+  bool enabled = true;
+  bool visible = true;
+};
+
+struct Button : Control {
+  std::string caption;
+  bool down = false;  // the sticky state of the range buttons
+};
+
+struct Edit : Control {
+  std::string text;
+  int maxLength = 0;  // 0: no limit
+  // Text typed or set, cut to the maximum length as the field accepts it.
+  void setText(const std::string& t);
+};
+
+struct Label : Control {
+  std::string caption;
+};
+
+struct Notebook : Control {
+  std::vector<std::string> pages;
+  std::string page;  // the selected page; empty selects none
+};
+
+struct Panel : Control {};
+
+}  // namespace cli::form

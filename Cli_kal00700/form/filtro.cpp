@@ -1,0 +1,174 @@
+// The filter panel: the range group, the checks on the typed range and the
+// frame of its two actions, "Imprimir" and "Gerar Arquivo".
+#include <stdexcept>
+
+#include "Cli_kal00700/form/frm_rel_fiscais.h"
+#include "Cli_kal00700/messages/catalogue.h"
+#include "dor00002/dialogs.h"
+#include "kal/rtl.h"
+#include "kal/text.h"
+
+namespace cli::form {
+
+using kal::TTipoMsg;
+
+void TfrmRelFiscais::blbDataClick() {
+  if (operacao == "1") blbAtoCotepe.visible = false;
+  lblEcf.visible = edtNrSerieRedZ.visible = blbEcf.visible = false;
+  blbData.down = true;
+  blbReducaoZ.down = false;
+  blbFiltroCoo.down = false;
+  ntbOpcoes.page = "Data";
+}
+
+void TfrmRelFiscais::blbReducaoZClick() {
+  if (operacao == "1") blbAtoCotepe.visible = false;
+  blbReducaoZ.down = true;
+  blbData.down = false;
+  ntbOpcoes.page = "Reducao";
+}
+
+void TfrmRelFiscais::blbFiltroCooClick() {
+  blbFiltroCoo.down = true;
+  blbData.down = false;
+  ntbOpcoes.page = "Coo";
+}
+
+bool TfrmRelFiscais::checaReducoes() {
+  if (kal::EmptyString(edtRedzIni.text) || kal::EmptyString(edtRedZFin.text)) {
+    Mostra("Preenchidos_Reducao", TTipoMsg::Aviso, "");
+    return false;
+  }
+  const auto ini = kal::TryStrToInt(edtRedzIni.text), fim = kal::TryStrToInt(edtRedZFin.text);
+  if (ini && fim && *ini > *fim) {
+    Mostra("Reducao_Maior", TTipoMsg::Aviso, station.IDESQUEMA);
+    return false;
+  }
+  return true;
+}
+
+bool TfrmRelFiscais::checaCoo() {
+  if (kal::EmptyString(edtCooIni.text) || kal::EmptyString(edtCooFin.text)) {
+    Mostra("Preenchidos_COO", TTipoMsg::Aviso, station.IDESQUEMA);
+    return false;
+  }
+  const auto ini = kal::TryStrToInt(edtCooIni.text), fim = kal::TryStrToInt(edtCooFin.text);
+  if (ini && fim && *ini > *fim) {
+    Mostra("COO_Maior", TTipoMsg::Aviso, station.IDESQUEMA);
+    return false;
+  }
+  return true;
+}
+
+bool TfrmRelFiscais::checaDatas(bool testaOrdem, const std::string& focoOrdem) {
+  if (kal::EmptyString(edtDataIni.text) || kal::EmptyString(edtDataFin.text)) {
+    Mostra("Preenchidos_Data", TTipoMsg::Aviso, station.IDESQUEMA);
+    return false;
+  }
+  const auto ini = kal::TryStrToDate(edtDataIni.text);
+  if (!ini) {
+    Mostra("DataIni_Invalida", TTipoMsg::Aviso, station.IDESQUEMA);
+    focus = edtDataIni.name;
+    return false;
+  }
+  const auto fim = kal::TryStrToDate(edtDataFin.text);
+  if (!fim) {
+    Mostra("DataFin_Invalida", TTipoMsg::Aviso, station.IDESQUEMA);
+    focus = edtDataFin.name;
+    return false;
+  }
+  if (testaOrdem && *ini > *fim) {
+    Mostra("DATAFIN_MENOR", TTipoMsg::Aviso, station.IDESQUEMA);
+    focus = focoOrdem;
+    return false;
+  }
+  return true;
+}
+
+std::string TfrmRelFiscais::textoAguarde() const {
+  return msgPadrao().Msg("Aguarde_Gerando") + " " + lblOperacao.caption;
+}
+
+void TfrmRelFiscais::blbImprimirClick() {
+  ControleBotoes(false);
+  try {
+    const bool porReducao = blbReducaoZ.down;
+    if (porReducao ? !checaReducoes() : !checaDatas(true, edtDataIni.name)) return;
+    leituraMemoria(porReducao);
+  } catch (const kal::Abort&) {
+  } catch (const std::exception& e) {
+    MostraTexto(e.what(), TTipoMsg::Erro, "002");
+  }
+  ControleBotoes(true);
+  LimpaCampos();
+}
+
+namespace {
+template <class F>
+F& gerador(F& f, const char* name) {
+  if (!f) throw std::runtime_error(std::string(name) + ": arquivo não disponível nesta versão");
+  return f;
+}
+}  // namespace
+
+void TfrmRelFiscais::blbGerarClick() {
+  ControleBotoes(false);
+  try {
+    dialogs().AtivaProcesso(this, textoAguarde(), 0, 0);
+    if (geraArquivoFiltro()) {
+      ControleBotoes(true);
+      LimpaCampos();
+    }
+  } catch (const kal::Abort&) {
+  } catch (const std::exception& e) {
+    MostraTexto(e.what(), TTipoMsg::Erro, "002");
+  }
+  // The waiting window never outlives the action.
+  if (outside_.dialogs) dialogs().DesativaProcesso();
+}
+
+bool TfrmRelFiscais::geraArquivoFiltro() {
+  const bool porCoo = blbFiltroCoo.down;
+  if (operacao == "3" || operacao == "8") {
+    if (porCoo ? !checaCoo() : !checaDatas(true, edtDataFin.name)) return false;
+    if (operacao == "3") espelhoMfd();
+    else arquivoMfd();
+  } else if (operacao == "7") {
+    if (kal::EmptyString(edtCooIni.text) && !checaDatas(true, edtDataFin.name)) return false;
+    atoCotepe();
+  } else if (operacao == "10") {
+    if (!checaDatas(false, "")) return false;
+    std::string arquivo;
+    if (gerador(geraArqReqExterna, "geraArqReqExterna")(station.CDFILIAL, edtDataIni.text,
+                                                         edtDataFin.text, arquivo))
+      MostraTexto(msgPadrao().Msg("Arq_RE") + arquivo, TTipoMsg::Informacao, station.IDESQUEMA);
+    else
+      Mostra("Arq_RE_N", TTipoMsg::Aviso, station.IDESQUEMA);
+  } else if (operacao == "5") {
+    if (kal::EmptyString(edtNrSerieRedZ.text)) {
+      Mostra("Preenchidos_ECF", TTipoMsg::Aviso, station.IDESQUEMA);
+      return false;
+    }
+    if (!checaDatas(true, edtDataFin.name)) return false;
+    std::string arquivo;
+    if (gerador(geraArqvVendasDigital, "geraArqvVendasDigital")(edtNrSerieRedZ.text, edtDataIni.text,
+                                                                 edtDataFin.text, arquivo))
+      MostraTexto(msgPadrao().Msg("Mvto_Ecf_Gerada") + DiretorioMenuFiscal().string() + "Arquivo: " + arquivo,
+                  TTipoMsg::Informacao, station.IDESQUEMA);
+    else
+      Mostra("Mvto_Ecf_N_Ger", TTipoMsg::Aviso, station.IDESQUEMA);
+  } else if (operacao == "9") {
+    if (!checaDatas(false, "")) return false;
+    std::string arquivo;
+    if (gerador(geraArqvTrocoCartao, "geraArqvTrocoCartao")(station.CDFILIAL, station.CDCAIXA,
+                                                             edtDataIni.text, edtDataFin.text, arquivo))
+      MostraTexto(msgPadrao().Msg("Arq_Troco_Cart") + arquivo, TTipoMsg::Informacao, station.IDESQUEMA);
+    else
+      Mostra("Arq_Troco_Cart_N", TTipoMsg::Aviso, station.IDESQUEMA);
+  } else {
+    throw std::runtime_error("operação \"" + operacao + "\" desconhecida");
+  }
+  return true;
+}
+
+}  // namespace cli::form

@@ -1,0 +1,232 @@
+// TfrmRelFiscais, the Menu Fiscal: the window's state and every handler of
+// its buttons, keys and panels, without any toolkit. A view draws this state
+// and forwards the operator's input; tests and the scripted command line
+// drive the handlers directly.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "Cli_kal00700/form/controls.h"
+#include "Cli_kal00700/station/station.h"
+#include "dor00001/fiscal_printer.h"
+#include "dataset/dataset.h"
+#include "dor00001/variant.h"
+#include "kal/messages.h"
+
+namespace dor00002 {
+class Dialogs;
+}
+namespace srv {
+class TrdmRelFiscais;
+}
+
+namespace cli::form {
+
+enum class Key { Esc, F2, F3, F6, F7, F8 };
+
+// What the form calls outside itself. The host fills it at start; tests
+// replace each piece.
+struct Outside {
+  dor00001::FiscalPrinter* printer = nullptr;
+  dor00002::Dialogs* dialogs = nullptr;
+  // Creates the data module and connects it; the form keeps what it returns
+  // (rdmRelFiscais). Null: no database in this run.
+  std::function<srv::TrdmRelFiscais*()> dataModule;
+};
+
+class TfrmRelFiscais {
+ public:
+  explicit TfrmRelFiscais(Outside outside);
+  ~TfrmRelFiscais();
+  TfrmRelFiscais(const TfrmRelFiscais&) = delete;
+  TfrmRelFiscais& operator=(const TfrmRelFiscais&) = delete;
+
+  // ---- the window ----
+  std::string Caption = "Relatórios";
+  Geometry geometry{0, 0, 484, 412};
+  Label lblMenuFiscal, lblCodTela;
+  Button btnSair;
+
+  // ---- main menu ----
+  Button sbtLeituraX, blbParametrosConfig, sbtLMF, sbtRegpadecf, blbArqMF, blbMesasAbertas,
+      blbArquivoMfd, blbEspelhoMfd, blbArqAc1704, blbFiscoRedz, blbTransfMesas, blbFiscoEstq,
+      blbPaf, blbPafNfce, blbVendaCPFCNPJ, blbIndiceProd, blbReqExterna;
+  // Outside the visible area of the window.
+  Button blbMovimentoEcf, blbMeiosPagto, blbTrocoCartao, blbVendaPeriodo;
+
+  // ---- the working notebook ----
+  Notebook ntbMenuFiscal;
+
+  // page "OUTROS": the filter panel
+  Panel panFiltro;
+  Label lblOperacao;
+  Button blbData, blbReducaoZ, blbFiltroCoo;
+  Notebook ntbOpcoes;
+  Edit edtDataIni, edtDataFin, edtRedzIni, edtRedZFin, edtCooIni, edtCooFin;
+  Button blbPesqDataIni, blbPesqDataFin, blbCooIni, blbCooFin, blbReducaoIni, blbReducaoFin;
+  Label lblEcf;
+  Edit edtNrSerieRedZ;
+  Button blbEcf;
+  Button blbImprimir, blbGerar, blbAtoCotepe, btnSairTela3;
+
+  // page "LMF"
+  Button sbtSimplificada, sbtCompleta, BlendedBitBtn3;
+  // page "REGISTROS PAF - ECF"
+  Label lblTipoPaf;
+  Edit edtdata1, edtdata2;
+  Button blbpesqdata1, blbpesqdata2, blbPAFECF, BlendedBitBtn4;
+  // page "ESTOQUE"
+  Button sbtEstoqueTot, sbtEstoqueParc, BlendedBitBtn5;
+  // page "ESTOQUEPARC"
+  Control dbgEstoqueParc;
+  Button sbtProdPesq, sbtProdLimp, sbtProdGera, btnEstoqueAnt, btnEstoqueProx, BlendedBitBtn6;
+  // page "VENDACPFCNPJ"
+  Edit edtPeriodoVenda;
+  Button blbPesqPeriodo, blbGerarVendaCPFCNPJ, blbGerarVendaCPFCNPJT, BlendedBitBtn7;
+  // page "SINTEGRA"
+  Button sbtMudaSintegra, sbtMudaSped, btnSairTela2;
+  Notebook ntbGeracao;
+  Edit edtDataIniSint, edtDataFinSint, edtLivroMag, edtDataIniVenda, edtDataFinVenda;
+  Button btnCalendarioT, sbtPesqDataVenda, sbtGeraSintegra, sbtGeraSped;
+  // page "SINTEGRA NOVO"
+  Button sbtGerarSintegra, BlendedBitBtn8;
+
+  // ---- panels outside the notebook ----
+  Panel pnlPafNfceIdent;
+  Label lblAppNfce, lblVerNfce, lblRazSocNfce, lblCnpjNfce, lblEndNfce, lblTelNfce, lblContNfce;
+  Button btnSairIdentPafNfce;
+  Panel pnlMesaAber;
+  Control dbgMesaAber;
+  Button btnSairCappta, btnMesaAberAnt, btnMesaAberProx;
+
+  // ---- state ----
+  std::string focus;   // name of the focused control
+  bool closed = false; // the modal loop has ended
+  station::StationValues station;
+  std::string operacao;  // the filter panel's operation code
+  std::string tipoLmf;   // "c" or "s"
+  dor00001::VariantArray estado;
+  int posicao[4] = {0, 0, 0, 0};  // placement values of the dialogs; always 0
+
+  // ---- lifecycle (the package's entries call these) ----
+  void FormCreate();
+  void FormClose();
+  void InicializaForm();
+
+  // ---- helpers ----
+  void ControleBotoes(bool habilita);
+  bool VerificaImpressoraOk();
+  void LimpaCampos();
+  void FormKeyDown(Key key);
+  // The output directory (the package's stDiretorioMenuFiscal).
+  std::filesystem::path DiretorioMenuFiscal() const;
+
+  // ---- main menu handlers ----
+  void sbtLeituraXClick();
+  void sbtLMFClick();
+  void sbtCompletaClick();
+  void sbtSimplificadaClick();
+  void blbArqMFClick();
+  void blbArquivoMfdClick();
+  void blbEspelhoMfdClick();
+  void blbArqAc1704Click();
+  void btnSairClick();
+
+  // ---- filter panel ----
+  void blbDataClick();
+  void blbReducaoZClick();
+  void blbFiltroCooClick();
+  void blbImprimirClick();
+  void blbGerarClick();
+
+  // The files of operations "10", "5" and "9", given by the units that
+  // write them: (branch, start, end, out file name) and the like; true when
+  // the file was written.
+  std::function<bool(const std::string&, const std::string&, const std::string&, std::string&)>
+      geraArqReqExterna;
+  std::function<bool(const std::string&, const std::string&, const std::string&, std::string&)>
+      geraArqvVendasDigital;
+  std::function<bool(const std::string&, const std::string&, const std::string&, const std::string&,
+                     std::string&)>
+      geraArqvTrocoCartao;
+
+  // The query services the readings use: setGravaCupomInicial (branch,
+  // station, coupon, movement date) and getPequisaECF. The data module's
+  // functions by default; tests put their own.
+  std::function<kal::ServerResult<std::monostate>(const std::string&, const std::string&,
+                                                  const std::string&, kal::TDateTime)>
+      gravaCupomInicial;
+  std::function<kal::ServerResult<ds::Dataset>()> pesquisaEcf;
+
+  // ---- pickers ----
+  void blbPesqDataIniClick();
+  void blbPesqDataFinClick();
+  void blbpesqdata1Click();
+  void blbpesqdata2Click();
+  void blbCooIniClick();
+  void blbCooFinClick();
+  void blbReducaoIniClick();
+  void blbReducaoFinClick();
+  void blbEcfClick();
+
+  // Closing a page (every page close button and Esc).
+  void FechaPainel();
+
+  // ---- for views and scripts ----
+  // Every control with its name, in window order.
+  const std::vector<Control*>& Controls() const { return controls_; }
+  Control* FindControl(std::string_view name);
+  // A click as the operator makes it: nothing when the control is hidden or
+  // disabled. Returns false when the control has no action in this build.
+  bool Click(std::string_view name);
+  // Typing into a field (cut to its maximum length); focuses it.
+  void SetText(std::string_view name, std::string_view text);
+  // Handlers of operations that other units of the module add (file
+  // generators, reports), keyed by control name.
+  void SetAction(std::string_view name, std::function<void()> action);
+
+  // The data module of this form (null before InicializaForm or without one).
+  srv::TrdmRelFiscais* rdm() const { return rdm_; }
+  const Outside& outside() const { return outside_; }
+
+  // A catalogue message with its kind and scheme.
+  void Mostra(std::string_view key, kal::TTipoMsg kind, std::string_view scheme) const;
+  void MostraTexto(std::string_view text, kal::TTipoMsg kind, std::string_view scheme) const;
+
+ private:
+  void registerControls();
+  void abrePagina(std::string_view page, int height);
+  // Runs a handler as the window runs an event: Abort ends it silently, any
+  // other exception is shown with its own text (kind 3, scheme "002").
+  void runHandler(const std::function<void()>& handler);
+
+  bool checaReducoes();
+  bool checaCoo();
+  bool checaDatas(bool testaOrdem, const std::string& focoOrdem);
+  bool geraArquivoFiltro();
+  bool leituraMemoria(bool porReducao);
+  void abreLmf(std::string_view op, std::string_view tipo, std::string_view titleKey);
+  void abreFiltroMfd(std::string_view op, std::string_view titleKey);
+  bool espelhoMfd();
+  bool arquivoMfd();
+  bool atoCotepe();
+  void gravaAssinatura(const std::filesystem::path& dados, const std::filesystem::path& assinatura);
+  std::filesystem::path diretorioExecutavel() const;
+  std::string textoAguarde() const;
+  dor00001::FiscalPrinter& printer() const;
+  dor00002::Dialogs& dialogs() const;
+
+  Outside outside_;
+  srv::TrdmRelFiscais* rdm_ = nullptr;
+  std::vector<Control*> controls_;
+  std::map<std::string, std::function<void()>, std::less<>> actions_;
+};
+
+}  // namespace cli::form

@@ -1,0 +1,165 @@
+#include "Pkg_kal00700/package.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "Cli_kal00700/form/frm_rel_fiscais.h"
+#include "Cli_kal00700/form/script.h"
+#include "Srv_kal00700/data_module.h"
+#include "dor00001/fiscal_printer.h"
+#include "dor00002/console_dialogs.h"
+#include "dor00002/scripted_dialogs.h"
+#include "kal/messages.h"
+#include "kal/settings.h"
+
+#define MF_EXPORT __attribute__((visibility("default")))
+
+extern "C" {
+MF_EXPORT MenuFiscalDataModule* rdmRelFiscais = nullptr;
+MF_EXPORT MenuFiscalForm* frmRelFiscais = nullptr;
+MF_EXPORT const char* stDiretorioMenuFiscal = "";
+MF_EXPORT const char* stVrTotGer = "";
+MF_EXPORT const char* stNrSerieECF = "";
+MF_EXPORT const char* stBuscaTotGer = "";
+MF_EXPORT const char* stBuscaNrSerieEcf = "";
+}
+
+namespace {
+
+int& referencias() {
+  static int n = 0;
+  return n;
+}
+std::string& diretorio() {
+  static std::string d;
+  return d;
+}
+
+struct Visao {
+  std::string mode = "headless";
+  std::string arg;
+  int resultado = 0;
+} visao;
+
+// The package's initialisation: the output directory beside the host's
+// executable. The platform's short (8.3) form of a path does not exist on
+// Linux, so the long form is kept; it may hold blanks, and every file name is
+// passed whole.
+__attribute__((constructor)) void inicializa() {
+  if (referencias()++ > 0) return;
+  try {
+    diretorio() = (kal::StationDir() / "Dados" / "MenuFiscal").string();
+  } catch (...) {
+    diretorio().clear();
+  }
+  stDiretorioMenuFiscal = diretorio().c_str();
+}
+
+__attribute__((destructor)) void finaliza() {
+  if (--referencias() > 0) return;
+  stDiretorioMenuFiscal = stVrTotGer = stNrSerieECF = stBuscaTotGer = stBuscaNrSerieEcf = "";
+}
+
+void liberaDataModule() {
+  delete srv::rdmRelFiscais;
+  srv::rdmRelFiscais = nullptr;
+  rdmRelFiscais = nullptr;
+}
+
+srv::TrdmRelFiscais* criaDataModule() {
+  if (!srv::rdmRelFiscais) {
+    auto rdm = std::make_unique<srv::TrdmRelFiscais>();
+    srv::rdmRelFiscais = rdm.get();
+    rdmRelFiscais = rdm.get();
+    rdm.release();
+  }
+  // The connection is opened here; a failure ends the start-up.
+  srv::rdmRelFiscais->adcRelFiscal.SetConnected(true);
+  return srv::rdmRelFiscais;
+}
+
+void mostraModal(cli::form::TfrmRelFiscais& form, dor00002::ScriptedDialogs* scripted,
+                 kal::RecordingMessageSink* recorder) {
+  if (visao.mode == "script") {
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (visao.arg != "-") {
+      file.open(visao.arg);
+      if (!file) throw std::runtime_error("cannot read the form script " + visao.arg);
+      in = &file;
+    }
+    cli::form::RunFormScript(form, *scripted, *recorder, *in, std::cout);
+    return;
+  }
+  std::fprintf(stderr, "menufiscal: no display available: the Menu Fiscal window is not shown\n");
+}
+
+}  // namespace
+
+extern "C" {
+
+MF_EXPORT int MenuFiscal_DefineVisao(const char* mode, const char* arg) {
+  const std::string m = mode ? mode : "";
+  if (m != "headless" && m != "script") return -1;
+  visao.mode = m;
+  visao.arg = arg ? arg : "";
+  return 0;
+}
+
+MF_EXPORT int MenuFiscal_ResultadoScript(void) { return visao.resultado; }
+
+MF_EXPORT void RelFiscais(void) {
+  visao.resultado = 0;
+  const bool scripted = visao.mode == "script";
+  // In a scripted run the answers of the dialogs come from the script, and
+  // the messages are kept for its `messages` command as well as shown.
+  kal::RecordingMessageSink recorder;
+  if (scripted) kal::SetMessageSink(&recorder);
+  std::unique_ptr<dor00002::Dialogs> dialogs;
+  dor00002::ScriptedDialogs* scriptedDialogs = nullptr;
+  if (scripted) {
+    auto d = std::make_unique<dor00002::ScriptedDialogs>(kal::StationDir());
+    scriptedDialogs = d.get();
+    dialogs = std::move(d);
+  } else {
+    dialogs = std::make_unique<dor00002::ConsoleDialogs>(std::cin, std::cerr, kal::StationDir());
+  }
+  std::unique_ptr<dor00001::FiscalPrinter> printer;
+  std::unique_ptr<cli::form::TfrmRelFiscais> form;
+  try {
+    kal::LoadStationSettings();
+    printer = dor00001::CriaImpressoraFiscal();
+    cli::form::Outside outside;
+    outside.printer = printer.get();
+    outside.dialogs = dialogs.get();
+    outside.dataModule = criaDataModule;
+    form = std::make_unique<cli::form::TfrmRelFiscais>(outside);
+    frmRelFiscais = form.get();
+    form->InicializaForm();
+    mostraModal(*form, scriptedDialogs, &recorder);
+    form->FormClose();
+  } catch (const kal::Abort&) {
+    visao.resultado = 1;
+  } catch (const std::exception& e) {
+    visao.resultado = 1;
+    kal::Mensagem(e.what(), "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr);
+  } catch (...) {
+    visao.resultado = 1;
+    kal::Mensagem("erro desconhecido", "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr);
+  }
+  form.reset();
+  frmRelFiscais = nullptr;
+  liberaDataModule();
+  if (scripted) {
+    kal::SetMessageSink(nullptr);
+    // What the script did not collect with `messages` still reaches the operator.
+    for (const auto& m : recorder.messages) kal::CurrentMessageSink().show(m);
+  }
+}
+
+MF_EXPORT void Cli_kal00700_RelFiscais(void) { RelFiscais(); }
+
+}  // extern "C"

@@ -1,0 +1,47 @@
+// The package's C entries and globals: what the point-of-sale host binds
+// when it loads libPkg_kal00700.so. Each entry is exported under its plain
+// name and under its unit-qualified name.
+#pragma once
+
+#ifdef __cplusplus
+namespace cli::form {
+class TfrmRelFiscais;
+}
+namespace srv {
+class TrdmRelFiscais;
+}
+using MenuFiscalForm = cli::form::TfrmRelFiscais;
+using MenuFiscalDataModule = srv::TrdmRelFiscais;
+extern "C" {
+#else
+typedef struct MenuFiscalForm MenuFiscalForm;
+typedef struct MenuFiscalDataModule MenuFiscalDataModule;
+#endif
+
+// The one data module and the one form; null while none exists.
+extern MenuFiscalDataModule* rdmRelFiscais;
+extern MenuFiscalForm* frmRelFiscais;
+// Where every generated file is written (no trailing separator).
+extern const char* stDiretorioMenuFiscal;
+// Exported for the host; the module never assigns them.
+extern const char* stVrTotGer;
+extern const char* stNrSerieECF;
+extern const char* stBuscaTotGer;
+extern const char* stBuscaNrSerieEcf;
+
+// Shows the Menu Fiscal modally. Never lets an exception reach the host.
+void RelFiscais(void);
+void Cli_kal00700_RelFiscais(void);
+
+// How RelFiscais shows the form in this process: "headless" (the default
+// without a display: says so on standard error and completes the
+// lifecycle), "script" (drives the form from the script file `arg`, "-" for
+// standard input, printing what the script asks on standard output).
+// Returns 0, or -1 for an unknown mode.
+int MenuFiscal_DefineVisao(const char* mode, const char* arg);
+// The exit status of the last scripted run: 0 when the script ran to its end.
+int MenuFiscal_ResultadoScript(void);
+
+#ifdef __cplusplus
+}
+#endif
