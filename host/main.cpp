@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
   host::addSqlCommands(app);
   host::addDemoCommands(app);
   host::addPrinterCommands(app);
+  host::addCdsCommands(app);
+  host::addStationCommands(app);
 
   try {
     app.parse(argc, argv);
