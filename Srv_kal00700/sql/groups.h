@@ -12,6 +12,11 @@ void registerStock(Catalogue& c);       // stock.cpp: stock positions, instant, 
 void registerProducts(Catalogue& c);    // products.cpp: product lists, branch and sales parameters
 void registerCompany(Catalogue& c);     // company.cpp: company and branch registrations
 void registerPrinters(Catalogue& c);    // printers.cpp: fiscal printers, reductions Z, cash movements
+void registerTaxes(Catalogue& c);       // taxes.cpp: product details and tax rows
+void registerRecipes(Catalogue& c);     // recipes.cpp: branch and standard recipes
+void registerReducoes(Catalogue& c);    // redz.cpp: printer serials, reductions Z and their totalizers
+void registerMovimento(Catalogue& c);   // movto.cpp: sales, items, documents and payments of a printer
+void registerNotas(Catalogue& c);       // notes.cpp: NF-e notes and sales with a manual document
 void registerVendas(Catalogue& c);         // sales.cpp: registers A2, J1 and J2, receipts by payment type
 void registerMesas(Catalogue& c);          // tables.cpp: tables, accounts and orders (S2, S3), transfers
 void registerArquivosLegais(Catalogue& c); // legal.cpp: card change, requisitions, CPF/CNPJ, Sintegra, XML checks
@@ -27,6 +32,11 @@ inline constexpr Group kGroups[] = {
     {"products", registerProducts},
     {"company", registerCompany},
     {"printers", registerPrinters},
+    {"taxes", registerTaxes},
+    {"recipes", registerRecipes},
+    {"redz", registerReducoes},
+    {"movto", registerMovimento},
+    {"notes", registerNotas},
     {"sales", registerVendas},
     {"tables", registerMesas},
     {"legal", registerArquivosLegais},
