@@ -154,7 +154,9 @@ class Dataset;
 
 // One column of a dataset, seen at the dataset's current record (the edit
 // buffer while editing). Getters of a NULL field give "", 0, 0.0, the zero
-// date and false. Conversions follow the class library: a float as text is
+// date and false, except that a text field read as a number or date converts
+// its text, so an empty one fails as any other text that is not a number
+// would. Conversions follow the class library: a float as text is
 // kal::FloatToStr (shortest form, the station's separator), a currency with
 // two decimals, a date-time kal::DateTimeToStr; text to number or date uses
 // the station's formats and throws kal::EConvertError ("'x' is not a valid
