@@ -12,6 +12,7 @@ void addEadCommands(CLI::App& app);
 void addSqlCommands(CLI::App& app);
 void addDemoCommands(CLI::App& app);
 void addPrinterCommands(CLI::App& app);
+void addQueryCommands(CLI::App& app);
 void addCdsCommands(CLI::App& app);
 void addStationCommands(CLI::App& app);
 

@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
   host::addSqlCommands(app);
   host::addDemoCommands(app);
   host::addPrinterCommands(app);
+  host::addQueryCommands(app);
   host::addCdsCommands(app);
   host::addStationCommands(app);
 

@@ -32,6 +32,13 @@ mf_pg_start() {
     return 1
   fi
   export MENUFISCAL_TEST_PG="host=$MF_PG_DIR port=54329 user=postgres dbname=postgres"
+  # A run killed outright cannot stop its server: a watcher outside the
+  # run's process group does it once the run is gone.
+  setsid bash -c '
+    while kill -0 "$1" 2>/dev/null; do sleep 2; done
+    if [ "$(id -u)" -eq 0 ]; then as=(runuser -u postgres --); else as=(); fi
+    [ -d "$3/data" ] && "${as[@]}" "$2/pg_ctl" -D "$3/data" -m immediate -w stop
+    rm -rf "$3"' mf-pg-watch "$$" "$MF_PG_BIN" "$MF_PG_DIR" </dev/null >/dev/null 2>&1 &
 }
 
 mf_pg_stop() {
