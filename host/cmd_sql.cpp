@@ -6,6 +6,7 @@
 #include "Srv_kal00700/data_module.h"
 #include "Srv_kal00700/services.h"
 #include "Srv_kal00700/sql/catalogue.h"
+#include "Srv_kal00700/sql/procedures.h"
 #include "host/commands.h"
 
 namespace host {
@@ -46,6 +47,22 @@ void addSqlCommands(CLI::App& app) {
       if (s->hasOracleVariant()) std::cout << "\toracle-variant";
       if (!s->storage.empty()) std::cout << "\tstorage=" << s->storage;
       std::cout << '\n';
+    }
+  });
+
+  auto* procedures = sql->add_subcommand(
+      "procedures", "The store's magnetic-file procedures as the data module declares them: component, "
+                    "procedure, parameters in order");
+  procedures->callback([] {
+    for (const auto& p : srv::sql::StoredProcedures()) {
+      std::string params;
+      for (const auto& q : p.params) {
+        if (!params.empty()) params += ",";
+        params += q.name + ":" + std::string(srv::sql::ParamTypeName(q.type));
+        if (q.type == srv::sql::ParamType::Text) params += "(" + std::to_string(q.size) + ")";
+        if (q.direction == srv::sql::ParamDirection::ReturnValue) params += ":return";
+      }
+      std::cout << p.component << '\t' << p.procedure << '\t' << (params.empty() ? "-" : params) << '\n';
     }
   });
 
