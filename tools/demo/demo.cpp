@@ -72,7 +72,10 @@ void WriteSettingsFile(const std::filesystem::path& dir, const Options&) {
       "# when no connection is set.\n"
       "DecimalSeparator = ,\n"
       "CodePage = 1252\n"
-      "IpServer = 127.0.0.1:211\n";
+      "IpServer = 127.0.0.1:211\n"
+      "# The station's own EAD key pair (the private key readable by its owner only).\n"
+      "EadKeyFile = ead_private.pem\n"
+      "EadPublicKeyFile = ead_public.pem\n";
   // The station files are enciphered with the key in force; a station that
   // does not use the default key has to know its own to read them back.
   if (const auto key = kal::settings().get("CriptoKey"); key && !kal::Trim(*key).empty())
@@ -112,6 +115,7 @@ Summary CreateDemoStation(const std::filesystem::path& dir, const Options& o) {
   s.store = store;
   WriteSettingsFile(dir, r);
   WriteStationFiles(dir, r, s);
+  InstallStationDevices(dir, r, s);
   return s;
 }
 

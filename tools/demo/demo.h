@@ -53,4 +53,8 @@ void WriteSettingsFile(const std::filesystem::path& dir, const Options& o);
 // enciphered fields enciphered with the station's key.
 void WriteStationFiles(const std::filesystem::path& dir, const Options& o, const Summary& s);
 
+// The station's simulated fiscal printer, continuing the store's last
+// reduction Z of its printer, and its own EAD key pair (kept when present).
+void InstallStationDevices(const std::filesystem::path& dir, const Options& o, const Summary& s);
+
 }  // namespace demo
