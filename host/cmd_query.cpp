@@ -370,7 +370,7 @@ std::vector<std::string> argumentValues(const QueryService& s, const std::vector
     while (i < s.params.size() && !kal::SameText(s.params[i], key)) ++i;
     if (i == s.params.size() || !s.isInput[i])
       throw CLI::ValidationError("--param", s.name + " has no argument \"" + key + "\" (" + usage(s) + ")");
-    if (v[i]) throw CLI::ValidationError("--param", key + " given twice");
+    if (v[i]) throw CLI::ValidationError("--param", s.params[i] + " given twice");
     v[i] = p.substr(eq + 1);
   }
   std::size_t next = 0;
