@@ -88,8 +88,16 @@ Store::Store(Engine engine) : engine_(engine) {
   char tmpl[] = "/tmp/mf-srv-XXXXXX";
   if (!mkdtemp(tmpl)) throw std::runtime_error("cannot make a temporary directory");
   dir_ = tmpl;
+  try {
+    make();
+  } catch (...) {
+    release();  // a store that could not be made leaves nothing behind
+    throw;
+  }
+}
 
-  if (IsPostgres(engine)) {
+void Store::make() {
+  if (IsPostgres(engine_)) {
     const std::string base = PgBaseConnection();
     pgDatabase_ = uniqueName();
     {
@@ -102,7 +110,7 @@ Store::Store(Engine engine) : engine_(engine) {
     schemaConn.ConnectionString = "postgresql://" + withDatabase(base, pgDatabase_);
     schemaConn.SetConnected(true);
     runDdl(schemaConn, schema::Dialect::PostgreSQL);
-    if (engine == Engine::PostgreSQL) {
+    if (engine_ == Engine::PostgreSQL) {
       connection_ = schemaConn.ConnectionString;
     } else {
       connection_ = "odbc://DRIVER={PostgreSQL Unicode};SERVER=" + pgValue(base, "host") +
@@ -116,7 +124,7 @@ Store::Store(Engine engine) : engine_(engine) {
     schemaConn.ConnectionString = "sqlite3://db=" + file.string();
     schemaConn.SetConnected(true);
     runDdl(schemaConn, schema::Dialect::SQLite);
-    connection_ = engine == Engine::SQLite ? schemaConn.ConnectionString
+    connection_ = engine_ == Engine::SQLite ? schemaConn.ConnectionString
                                            : "odbc://DRIVER={SQLite3};Database=" + file.string();
   }
 
@@ -127,10 +135,12 @@ Store::Store(Engine engine) : engine_(engine) {
   srv::rdmRelFiscais = dm_.get();
   dm_->adcRelFiscal.SetConnected(true);
   // A test store need not survive a power cut.
-  if (!IsPostgres(engine)) dm_->adcRelFiscal.ExecDirect("PRAGMA synchronous = OFF", "test store");
+  if (!IsPostgres(engine_)) dm_->adcRelFiscal.ExecDirect("PRAGMA synchronous = OFF", "test store");
 }
 
-Store::~Store() {
+Store::~Store() { release(); }
+
+void Store::release() {
   if (srv::rdmRelFiscais == dm_.get()) srv::rdmRelFiscais = nullptr;
   dm_.reset();
   kal::settings().clear();

@@ -54,6 +54,9 @@ class Store {
   std::string counters();
 
  private:
+  void make();
+  void release();
+
   Engine engine_;
   std::filesystem::path dir_;
   std::string pgDatabase_;
