@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace ds {
+class Dataset;
+}
+
 namespace cli::form {
 
 struct Geometry {
@@ -42,5 +46,19 @@ struct Notebook : Control {
 };
 
 struct Panel : Control {};
+
+// A read-only data grid: the columns it shows of its dataset, the row of
+// the dataset's cursor marked. Without a dataset, or with it closed, the
+// grid is empty.
+struct GridColumn {
+  std::string field;
+  std::string title;
+  int width = 0;  // 0: as wide as the title
+};
+
+struct Grid : Control {
+  const ds::Dataset* dataset = nullptr;
+  std::vector<GridColumn> columns;
+};
 
 }  // namespace cli::form

@@ -136,6 +136,8 @@ TfrmRelFiscais::TfrmRelFiscais(Outside outside) : outside_(std::move(outside)) {
 
   dbgEstoqueParc.name = "dbgEstoqueParc";
   dbgEstoqueParc.geometry = {8, 32, 392, 170};
+  dbgEstoqueParc.dataset = &cdsProdutoAux;
+  dbgEstoqueParc.columns = {{"CDPRODUTO", "Código", 120}, {"NMPRODUTO", "Nome", 250}};
   button(sbtProdPesq, "sbtProdPesq", "F6 - Produtos", {8, 208, 124, 48});
   button(sbtProdLimp, "sbtProdLimp", "F7 - Limpar", {140, 208, 124, 48});
   button(sbtProdGera, "sbtProdGera", "F8 - Gerar", {272, 208, 124, 48});
@@ -184,6 +186,8 @@ TfrmRelFiscais::TfrmRelFiscais(Outside outside) : outside_(std::move(outside)) {
   pnlMesaAber.visible = false;
   dbgMesaAber.name = "dbgMesaAber";
   dbgMesaAber.geometry = {8, 32, 433, 316};
+  dbgMesaAber.dataset = &cdsMesasAbertas;
+  dbgMesaAber.columns = {{"NRMESA", "Mesa", 74}, {"DTHRABERMESA", "Data / hora abertura", 288}};
   button(btnSairCappta, "btnSairCappta", "X", {411, 2, 34, 28});
   button(btnMesaAberAnt, "btnMesaAberAnt", "▲", {339, 2, 34, 28});
   button(btnMesaAberProx, "btnMesaAberProx", "▼", {375, 2, 34, 28});
@@ -328,13 +332,14 @@ void TfrmRelFiscais::InicializaForm() {
   lblCodTela.caption = "KAL00700";
   station = station::ReadStartupValues(kal::StationDir());
   tipoLmf.clear();
-  if (station.SISTEMATVLNFCE) {
-    sbtRegpadecf.caption = "Registros do PAF-NFCE-e";
-    blbPafNfce.visible = true;
-  } else {
-    sbtRegpadecf.caption = "Registros do PA&F - ECF";
-    blbPaf.visible = true;
-  }
+  PreparaBotoes();
+}
+
+void TfrmRelFiscais::PreparaBotoes() {
+  const bool nfce = station.SISTEMATVLNFCE;
+  sbtRegpadecf.caption = nfce ? "Registros do PAF-NFCE-e" : "Registros do PA&F - ECF";
+  blbPafNfce.visible = nfce;
+  blbPaf.visible = !nfce;
   ControleBotoes(true);
 }
 

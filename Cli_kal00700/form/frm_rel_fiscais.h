@@ -85,7 +85,7 @@ class TfrmRelFiscais {
   // page "ESTOQUE"
   Button sbtEstoqueTot, sbtEstoqueParc, BlendedBitBtn5;
   // page "ESTOQUEPARC"
-  Control dbgEstoqueParc;
+  Grid dbgEstoqueParc;
   Button sbtProdPesq, sbtProdLimp, sbtProdGera, btnEstoqueAnt, btnEstoqueProx, BlendedBitBtn6;
   // page "VENDACPFCNPJ"
   Edit edtPeriodoVenda;
@@ -103,8 +103,14 @@ class TfrmRelFiscais {
   Label lblAppNfce, lblVerNfce, lblRazSocNfce, lblCnpjNfce, lblEndNfce, lblTelNfce, lblContNfce;
   Button btnSairIdentPafNfce;
   Panel pnlMesaAber;
-  Control dbgMesaAber;
+  Grid dbgMesaAber;
   Button btnSairCappta, btnMesaAberAnt, btnMesaAberProx;
+
+  // ---- the grids' datasets ----
+  // The picked products of the partial stock (dbgEstoqueParc) and the open
+  // tables, orders and accounts (dbgMesaAber).
+  ds::Dataset cdsProdutoAux{"cdsProdutoAux"};
+  ds::Dataset cdsMesasAbertas{"cdsMesasAbertas"};
 
   // ---- state ----
   std::string focus;   // name of the focused control
@@ -119,6 +125,10 @@ class TfrmRelFiscais {
   void FormCreate();
   void FormClose();
   void InicializaForm();
+  // The buttons of the station's mode (ECF or NFC-e): the registers
+  // button's caption, the identification button shown, the enabling rules.
+  // Part of InicializaForm; again after the mode changes.
+  void PreparaBotoes();
 
   // ---- helpers ----
   void ControleBotoes(bool habilita);
