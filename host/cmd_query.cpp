@@ -29,7 +29,8 @@
 //
 // Services that write to the store (setGravaCupomInicial,
 // RealizaBaixa_EstoqueVendas) or to station files (RecomporCdsEstoque) are
-// left out: a query changes nothing.
+// left out: a query changes nothing. So is getSintegra, a call to the
+// application server, not to the store.
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -44,6 +45,8 @@
 #include "Srv_kal00700/estoque.h"
 #include "Srv_kal00700/services.h"
 #include "Srv_kal00700/services_docs.h"
+#include "Srv_kal00700/services_products.h"
+#include "Srv_kal00700/services_redz.h"
 #include "Srv_kal00700/services_products.h"
 #include "Srv_kal00700/services_redz.h"
 #include "dataset/packet.h"
@@ -331,6 +334,21 @@ const std::vector<QueryService>& services() {
       Q("BuscaDadosEmpresa", {"cdEmpresa"}, srv::BuscaDadosEmpresa),
       Q("getDadosMovtoECF", {"cdFilial", "cdCaixa", "nrSerie", "cdFilialMov", "cdCaixaMov", "dtIni", "dtFin"},
         srv::getDadosMovtoECF),
+      Q("GetDadosRedZ", {"nrSerie", "dtIni", "dtFin"}, srv::GetDadosRedZ),
+      Q("DadosImposRedZ", {"nrSerie", "dtIni", "dtFin"}, srv::DadosImposRedZ),
+      Q("DadosVenda", {"nrSerie", "cdFilial", "cdCaixa", "dtIni", "dtFin"}, srv::DadosVenda),
+      Q("DetalhesVenda", {"nrSerie", "cdFilial", "cdCaixa", "dtIni", "dtFin"}, srv::DetalhesVenda),
+      Q("DocsEmitidos", {"nrSerie", "dtIni", "dtFin"}, srv::DocsEmitidos),
+      Q("MeiosPagamentos", {"nrSerie", "cdFilial", "cdCaixa", "dtIni", "dtFin"}, srv::MeiosPagamentos),
+      Q("TotalizadorRedz", {"nrSerie", "dtIni", "dtFin"}, srv::TotalizadorRedz),
+      Q("getPequisaECF", {}, srv::getPequisaECF),
+      Q("DadosNotaFiscal", {"cdFilial", "dataIni", "dataFin"}, srv::DadosNotaFiscal),
+      Q("DetalhesNotaFiscal", {"cdFilial", "dataIni", "dataFin"}, srv::DetalhesNotaFiscal),
+      Q("DadosVendaManual", {"cdFilial", "cdCaixa", "dataIni", "dataFin"}, srv::DadosVendaManual),
+      Q("DetalhesVendaManual", {"cdFilial", "cdCaixa", "dataIni", "dataFin"}, srv::DetalhesVendaManual),
+      Q("BuscaDadosEmpresa", {"cdEmpresa"}, srv::BuscaDadosEmpresa),
+      Q("getDadosMovtoECF", {"cdFilial", "cdCaixa", "nrSerie", "cdFilialMov", "cdCaixaMov", "dtIni", "dtFin"},
+        srv::getDadosMovtoECF),
       // Scalar services and out-parameters.
       Q("getAlmoxarife", {"cdFilial", "cdLoja", "cdAlmoxarife", "cdLocalEstoque"}, srv::getAlmoxarife),
       Q("VerificaMovCaixa", {"cdFilial", "cdCaixa", "nrSeqVenda"}, srv::VerificaMovCaixa),
@@ -339,6 +357,9 @@ const std::vector<QueryService>& services() {
         srv::getEstoqueProduto),
       Q("getProdutoBanco", {"cdFilial", "cdAlmoxarife", "cdLocalEstoque"}, srv::getProdutoBanco),
       Q("getCNPJEmpresa", {"cdFilial"}, srv::getCNPJEmpresa),
+      Q("getImpostoProduto", {"cdFilial", "cdProduto", "cdImposto", "idTpImposFis", "vrPeAlImpFis"},
+        srv::getImpostoProduto),
+      Q("getDadosProduto", {"cdProduto", "cdArvProd", "nmProduto", "cdCest", "cdClasFisc"}, srv::getDadosProduto),
       Q("getImpostoProduto", {"cdFilial", "cdProduto", "cdImposto", "idTpImposFis", "vrPeAlImpFis"},
         srv::getImpostoProduto),
       Q("getDadosProduto", {"cdProduto", "cdArvProd", "nmProduto", "cdCest", "cdClasFisc"}, srv::getDadosProduto),

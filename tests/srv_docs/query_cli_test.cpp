@@ -144,6 +144,22 @@ const std::map<std::string, std::vector<std::string>>& demoArguments() {
       {"getDataEstoqueNfce", {}},
       {"getProdEstoque", {"0001"}},
       {"AtualizaProdutoCds", {"0001", "@ESTOQUE.CDS"}},
+      {"GetDadosRedZ", {"BE091410100011223344", "01/01/2024", "05/01/2024"}},
+      {"DadosImposRedZ", {"BE091410100011223344", "01/01/2024", "05/01/2024"}},
+      {"DadosVenda", {"BE091410100011223344", "0001", "001", "01/01/2024", "05/01/2024"}},
+      {"DetalhesVenda", {"BE091410100011223344", "0001", "001", "01/01/2024", "05/01/2024"}},
+      {"DocsEmitidos", {"BE091410100011223344", "01/01/2024", "05/01/2024"}},
+      {"MeiosPagamentos", {"BE091410100011223344", "0001", "001", "01/01/2024", "05/01/2024"}},
+      {"TotalizadorRedz", {"BE091410100011223344", "01/01/2024", "05/01/2024"}},
+      {"getPequisaECF", {}},
+      {"DadosNotaFiscal", {"0001", "01/01/2024", "31/01/2024"}},
+      {"DetalhesNotaFiscal", {"0001", "01/01/2024", "31/01/2024"}},
+      {"DadosVendaManual", {"0001", "001", "01/01/2024", "05/01/2024"}},
+      {"DetalhesVendaManual", {"0001", "001", "01/01/2024", "05/01/2024"}},
+      {"BuscaDadosEmpresa", {"1"}},
+      {"getDadosMovtoECF", {"0001", "001", "BE091410100011223344", "0001", "001", "01/01/2024", "05/01/2024"}},
+      {"getImpostoProduto", {"0001", "1001"}},
+      {"getDadosProduto", {"1001"}},
       {"VerificaXMLREDZ", {}},
       {"VerificaXMLESTQ", {}},
   };
@@ -174,7 +190,7 @@ TEST_F(QueryCommand, EveryServiceOfTheTableAnswersOnTheDemoStation) {
       EXPECT_FALSE(j["fields"].empty());
     }
   }
-  EXPECT_GE(packets, 20);
+  EXPECT_GE(packets, 35);
 }
 
 TEST_F(QueryCommand, PrintsTheServicesOwnPacket) {
