@@ -47,8 +47,6 @@
 #include "Srv_kal00700/services_docs.h"
 #include "Srv_kal00700/services_products.h"
 #include "Srv_kal00700/services_redz.h"
-#include "Srv_kal00700/services_products.h"
-#include "Srv_kal00700/services_redz.h"
 #include "dataset/packet.h"
 #include "host/commands.h"
 #include "host/packet_json.h"
@@ -334,21 +332,6 @@ const std::vector<QueryService>& services() {
       Q("BuscaDadosEmpresa", {"cdEmpresa"}, srv::BuscaDadosEmpresa),
       Q("getDadosMovtoECF", {"cdFilial", "cdCaixa", "nrSerie", "cdFilialMov", "cdCaixaMov", "dtIni", "dtFin"},
         srv::getDadosMovtoECF),
-      Q("GetDadosRedZ", {"nrSerie", "dtIni", "dtFin"}, srv::GetDadosRedZ),
-      Q("DadosImposRedZ", {"nrSerie", "dtIni", "dtFin"}, srv::DadosImposRedZ),
-      Q("DadosVenda", {"nrSerie", "cdFilial", "cdCaixa", "dtIni", "dtFin"}, srv::DadosVenda),
-      Q("DetalhesVenda", {"nrSerie", "cdFilial", "cdCaixa", "dtIni", "dtFin"}, srv::DetalhesVenda),
-      Q("DocsEmitidos", {"nrSerie", "dtIni", "dtFin"}, srv::DocsEmitidos),
-      Q("MeiosPagamentos", {"nrSerie", "cdFilial", "cdCaixa", "dtIni", "dtFin"}, srv::MeiosPagamentos),
-      Q("TotalizadorRedz", {"nrSerie", "dtIni", "dtFin"}, srv::TotalizadorRedz),
-      Q("getPequisaECF", {}, srv::getPequisaECF),
-      Q("DadosNotaFiscal", {"cdFilial", "dataIni", "dataFin"}, srv::DadosNotaFiscal),
-      Q("DetalhesNotaFiscal", {"cdFilial", "dataIni", "dataFin"}, srv::DetalhesNotaFiscal),
-      Q("DadosVendaManual", {"cdFilial", "cdCaixa", "dataIni", "dataFin"}, srv::DadosVendaManual),
-      Q("DetalhesVendaManual", {"cdFilial", "cdCaixa", "dataIni", "dataFin"}, srv::DetalhesVendaManual),
-      Q("BuscaDadosEmpresa", {"cdEmpresa"}, srv::BuscaDadosEmpresa),
-      Q("getDadosMovtoECF", {"cdFilial", "cdCaixa", "nrSerie", "cdFilialMov", "cdCaixaMov", "dtIni", "dtFin"},
-        srv::getDadosMovtoECF),
       // Scalar services and out-parameters.
       Q("getAlmoxarife", {"cdFilial", "cdLoja", "cdAlmoxarife", "cdLocalEstoque"}, srv::getAlmoxarife),
       Q("VerificaMovCaixa", {"cdFilial", "cdCaixa", "nrSeqVenda"}, srv::VerificaMovCaixa),
@@ -357,9 +340,6 @@ const std::vector<QueryService>& services() {
         srv::getEstoqueProduto),
       Q("getProdutoBanco", {"cdFilial", "cdAlmoxarife", "cdLocalEstoque"}, srv::getProdutoBanco),
       Q("getCNPJEmpresa", {"cdFilial"}, srv::getCNPJEmpresa),
-      Q("getImpostoProduto", {"cdFilial", "cdProduto", "cdImposto", "idTpImposFis", "vrPeAlImpFis"},
-        srv::getImpostoProduto),
-      Q("getDadosProduto", {"cdProduto", "cdArvProd", "nmProduto", "cdCest", "cdClasFisc"}, srv::getDadosProduto),
       Q("getImpostoProduto", {"cdFilial", "cdProduto", "cdImposto", "idTpImposFis", "vrPeAlImpFis"},
         srv::getImpostoProduto),
       Q("getDadosProduto", {"cdProduto", "cdArvProd", "nmProduto", "cdCest", "cdClasFisc"}, srv::getDadosProduto),
@@ -373,6 +353,14 @@ const std::vector<QueryService>& services() {
       Q("VerificaXMLREDZ", {}, srv::VerificaXMLREDZ),
       Q("VerificaXMLESTQ", {}, srv::VerificaXMLESTQ),
   };
+  static const bool unique = [] {
+    for (std::size_t i = 0; i < table.size(); ++i)
+      for (std::size_t j = i + 1; j < table.size(); ++j)
+        if (kal::SameText(table[i].name, table[j].name))
+          throw std::logic_error("query table: " + table[i].name + " is listed twice");
+    return true;
+  }();
+  (void)unique;
   return table;
 }
 
