@@ -1,5 +1,7 @@
 #include "Pkg_kal00700/package.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -81,6 +83,24 @@ srv::TrdmRelFiscais* criaDataModule() {
   return srv::rdmRelFiscais;
 }
 
+std::string& ultimoArquivoPaf() {
+  static std::string a;
+  return a;
+}
+
+// On a terminal, a line per register of the registers file on standard error.
+std::function<void(int, int, std::string_view)> progressoTerminal() {
+  if (!isatty(STDERR_FILENO)) return {};
+  return [](int posicao, int total, std::string_view registro) {
+    std::fprintf(stderr, "Registros do PAF-ECF: %.*s (%d/%d)\n", static_cast<int>(registro.size()), registro.data(),
+                 posicao, total);
+  };
+}
+
+void guardaArquivoPaf(const cli::form::TfrmRelFiscais& form) {
+  if (!form.arquivoPafEcf.empty()) ultimoArquivoPaf() = form.arquivoPafEcf.string();
+}
+
 void mostraModal(cli::form::TfrmRelFiscais& form, dor00002::ScriptedDialogs* scripted,
                  kal::RecordingMessageSink* recorder) {
   if (visao.mode == "script") {
@@ -138,6 +158,7 @@ MF_EXPORT void RelFiscais(void) {
     outside.dataModule = criaDataModule;
     form = std::make_unique<cli::form::TfrmRelFiscais>(outside);
     frmRelFiscais = form.get();
+    form->progressoPaf = progressoTerminal();
     form->InicializaForm();
     mostraModal(*form, scriptedDialogs, &recorder);
     form->FormClose();
@@ -150,6 +171,7 @@ MF_EXPORT void RelFiscais(void) {
     visao.resultado = 1;
     kal::Mensagem("erro desconhecido", "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr);
   }
+  if (form) guardaArquivoPaf(*form);
   form.reset();
   frmRelFiscais = nullptr;
   liberaDataModule();
@@ -161,5 +183,55 @@ MF_EXPORT void RelFiscais(void) {
 }
 
 MF_EXPORT void Cli_kal00700_RelFiscais(void) { RelFiscais(); }
+
+MF_EXPORT void Gera_PAF_ECF(const char* dataIni, const char* dataFin, const char* modo, const char* interativo) {
+  const std::string ini = dataIni ? dataIni : "", fin = dataFin ? dataFin : "", m = modo ? modo : "",
+                    i = interativo ? interativo : "";
+  ultimoArquivoPaf().clear();
+  const bool automatico = m == "A";
+  MenuFiscalForm* const menuAberto = frmRelFiscais;
+  std::unique_ptr<dor00002::Dialogs> dialogs;
+  std::unique_ptr<dor00001::FiscalPrinter> printer;
+  std::unique_ptr<cli::form::TfrmRelFiscais> form;
+  try {
+    if (automatico) {
+      // The host's call without the menu: a form of its own for this call.
+      kal::LoadStationSettings();
+      dialogs = std::make_unique<dor00002::ConsoleDialogs>(std::cin, std::cerr, kal::StationDir());
+      printer = dor00001::CriaImpressoraFiscal();
+      cli::form::Outside outside;
+      outside.printer = printer.get();
+      outside.dialogs = dialogs.get();
+      outside.dataModule = criaDataModule;
+      form = std::make_unique<cli::form::TfrmRelFiscais>(outside);
+      frmRelFiscais = form.get();
+      form->progressoPaf = progressoTerminal();
+      form->InicializaForm();
+      form->Gera_PAF_ECF(ini, fin, m, i);
+    } else {
+      if (!frmRelFiscais) throw std::runtime_error("the Menu Fiscal is not open: the registers file needs mode \"A\"");
+      frmRelFiscais->Gera_PAF_ECF(ini, fin, m, i);
+      guardaArquivoPaf(*frmRelFiscais);
+    }
+  } catch (const kal::Abort&) {
+    // already shown
+  } catch (const std::exception& e) {
+    kal::Mensagem(e.what(), "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr);
+  } catch (...) {
+    kal::Mensagem("erro desconhecido", "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr);
+  }
+  if (form) {
+    guardaArquivoPaf(*form);
+    form.reset();
+    frmRelFiscais = menuAberto;
+  }
+}
+
+MF_EXPORT void Cli_kal00700_Gera_PAF_ECF(const char* dataIni, const char* dataFin, const char* modo,
+                                         const char* interativo) {
+  Gera_PAF_ECF(dataIni, dataFin, modo, interativo);
+}
+
+MF_EXPORT const char* MenuFiscal_ArquivoPAFECF(void) { return ultimoArquivoPaf().c_str(); }
 
 }  // extern "C"

@@ -33,6 +33,18 @@ extern const char* stBuscaNrSerieEcf;
 void RelFiscais(void);
 void Cli_kal00700_RelFiscais(void);
 
+// Generates the "Registros do PAF-ECF" file of the interval ("dd/mm/yyyy").
+// Mode "A" (the host's automatic call) creates the form and initialises it
+// for the call and frees it afterwards (the data module stays for the next
+// entry); an empty mode uses the open menu's form. Interactive "S" shows
+// the waiting window and the final message. Never lets an exception reach
+// the host: failures are shown as messages.
+void Gera_PAF_ECF(const char* dataIni, const char* dataFin, const char* modo, const char* interativo);
+void Cli_kal00700_Gera_PAF_ECF(const char* dataIni, const char* dataFin, const char* modo, const char* interativo);
+// The full path of the last registers file written in this process (by
+// Gera_PAF_ECF or from the menu); "" when none was.
+const char* MenuFiscal_ArquivoPAFECF(void);
+
 // How RelFiscais shows the form in this process: "headless" (the default
 // without a display: says so on standard error and completes the
 // lifecycle), "script" (drives the form from the script file `arg`, "-" for

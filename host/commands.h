@@ -15,5 +15,6 @@ void addPrinterCommands(CLI::App& app);
 void addQueryCommands(CLI::App& app);
 void addCdsCommands(CLI::App& app);
 void addStationCommands(CLI::App& app);
+void addPafEcfCommands(CLI::App& app);
 
 }  // namespace host

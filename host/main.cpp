@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
   host::addQueryCommands(app);
   host::addCdsCommands(app);
   host::addStationCommands(app);
+  host::addPafEcfCommands(app);
 
   try {
     app.parse(argc, argv);

@@ -249,6 +249,13 @@ void TfrmRelFiscais::registerControls() {
   on("blbReducaoIni", &TfrmRelFiscais::blbReducaoIniClick);
   on("blbReducaoFin", &TfrmRelFiscais::blbReducaoFinClick);
   on("blbEcf", &TfrmRelFiscais::blbEcfClick);
+  on("sbtRegpadecf", &TfrmRelFiscais::sbtRegpadecfClick);
+  on("blbPAFECF", &TfrmRelFiscais::blbPAFECFClick);
+  on("sbtEstoqueTot", &TfrmRelFiscais::sbtEstoqueTotClick);
+  on("sbtEstoqueParc", &TfrmRelFiscais::sbtEstoqueParcClick);
+  on("sbtProdPesq", &TfrmRelFiscais::sbtProdPesqClick);
+  on("sbtProdLimp", &TfrmRelFiscais::sbtProdLimpClick);
+  on("sbtProdGera", &TfrmRelFiscais::sbtProdGeraClick);
   for (const char* close : {"btnSairTela2", "btnSairTela3", "BlendedBitBtn3", "BlendedBitBtn4",
                             "BlendedBitBtn5", "BlendedBitBtn6", "BlendedBitBtn7", "BlendedBitBtn8"})
     on(close, &TfrmRelFiscais::FechaPainel);

@@ -26,6 +26,10 @@ class Dialogs;
 namespace srv {
 class TrdmRelFiscais;
 }
+namespace cli::registers {
+class AlteracaoCheck;
+struct DadosPafEcf;
+}
 
 namespace cli::form {
 
@@ -174,6 +178,37 @@ class TfrmRelFiscais {
                                                   const std::string&, kal::TDateTime)>
       gravaCupomInicial;
   std::function<kal::ServerResult<ds::Dataset>()> pesquisaEcf;
+
+  // ---- the registers file and its stock (registros.cpp, estoque.cpp) ----
+  void sbtRegpadecfClick();
+  void blbPAFECFClick();
+  void sbtEstoqueTotClick();
+  void sbtEstoqueParcClick();
+  void sbtProdPesqClick();
+  void sbtProdLimpClick();
+  void sbtProdGeraClick();
+  // The "Registros do PAF-ECF" file; from the form with an empty mode and
+  // "S", from the host with "A" (after InicializaForm).
+  void Gera_PAF_ECF(const std::string& dataIni, const std::string& dataFin, const std::string& modo,
+                    const std::string& interativo);
+  void CarregaProdutos();
+  // The stock list handed to the generator, ESTOQUE.CDS as loaded, the
+  // search list, the stock positions saved as ESTOQUE.CDS, the product table
+  // of P2 and the price service's row.
+  ds::Dataset cdsProdutoEstoque{"cdsProdutoEstoque"}, cdsProduto{"cdsProduto"}, cdsProdPesq{"cdsProdPesq"},
+      cdsProdEstoque{"cdsProdEstoque"}, cdsProdutosKal{"cdsProdutosKal"}, cdsRetornaPreco{"cdsRetornaPreco"};
+  // The packets of the last generation.
+  std::shared_ptr<registers::DadosPafEcf> dadosPaf;
+  // The full path of the last file Gera_PAF_ECF wrote; empty when none.
+  std::filesystem::path arquivoPafEcf;
+  // The PAF-NFC-e file (Gera_PAF_NFCE), given by the unit that writes it.
+  std::function<void(const std::string&, const std::string&, const std::string&, const std::string&)>
+      geraPafNfce;
+  // The alteration checks of the registers file; null: the store's.
+  registers::AlteracaoCheck* alteracaoPaf = nullptr;
+  // Progress of a generation besides the waiting window (position, count,
+  // register); the host sets it for a terminal.
+  std::function<void(int, int, std::string_view)> progressoPaf;
 
   // ---- pickers ----
   void blbPesqDataIniClick();

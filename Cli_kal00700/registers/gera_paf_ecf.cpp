@@ -1,0 +1,327 @@
+#include "Cli_kal00700/registers/gera_paf_ecf.h"
+
+#include <map>
+#include <stdexcept>
+
+#include "Cli_kal00700/registers/movimento.h"
+#include "Cli_kal00700/registers/registros_paf.h"
+#include "Srv_kal00700/alteracao.h"
+#include "Srv_kal00700/estoque.h"
+#include "Srv_kal00700/services.h"
+#include "Srv_kal00700/services_docs.h"
+#include "Srv_kal00700/services_redz.h"
+#include "dor00001/fiscal_printer.h"
+#include "kal/cripto.h"
+#include "kal/files.h"
+#include "kal/messages.h"
+#include "kal/rtl.h"
+#include "kal/text.h"
+
+namespace cli::registers {
+
+namespace {
+
+constexpr const char* kUnidade = "Cli_Kal00700";
+
+// A packet that did not come through MensagemMetodo: its error text ends
+// the generation, naming the service.
+ds::Dataset Pacote(kal::ServerResult<ds::Dataset> result, std::string_view servico) {
+  if (auto* e = std::get_if<kal::ErrorText>(&result))
+    throw std::runtime_error(std::string(servico) + ": " + e->text);
+  return std::get<ds::Dataset>(std::move(result));
+}
+
+// A packet into the form's dataset, which keeps its name.
+void Carrega(ds::Dataset& destino, ds::Dataset pacote) {
+  std::string nome = destino.Name();
+  destino = std::move(pacote);
+  destino.SetName(std::move(nome));
+}
+
+kal::TDateTime Data(const std::string& texto, std::string_view qual) {
+  if (auto d = kal::TryStrToDate(texto)) return *d;
+  throw kal::EConvertError(std::string(qual) + " \"" + texto + "\" is not a date (dd/mm/yyyy)");
+}
+
+}  // namespace
+
+std::string ParteSerieArquivo(std::string_view serie) {
+  const std::size_t n = kal::Utf8Length(serie);
+  if (n <= 14) return kal::Ajusta(serie, 14);
+  return kal::Utf8Substr(serie, n - 14, 14);
+}
+
+std::string NomeArquivoPafEcf(std::string_view codigoNacional, std::string_view serie, kal::TDateTime data) {
+  return std::string(codigoNacional) + ParteSerieArquivo(serie) + kal::FormatDateTime("ddmmyyyy", data) + ".txt";
+}
+
+const std::vector<std::string>& EtapasPafEcf() {
+  static const std::vector<std::string> etapas = {"U1",  "A2",  "P2",  "E2",  "E3",  "H2",  "S2",  "S3",
+                                                  "R01", "R02", "R03", "R04", "R05", "R06", "R07"};
+  return etapas;
+}
+
+ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
+  if (!amb.station || !amb.printer || !amb.check || !amb.dados || !amb.cdsProdutosKal || !amb.cdsProdutoEstoque ||
+      !amb.cdsProdutoAux)
+    throw std::logic_error("the registers file was asked without its station, printer, checks or datasets");
+  const station::StationValues& st = *amb.station;
+  DadosPafEcf& d = *amb.dados;
+  AlteracaoCheck& check = *amb.check;
+  const bool automatico = pedido.modo == "A";
+
+  const kal::TDateTime dtIni = Data(pedido.dataIni, "The start date");
+  const kal::TDateTime dtFin = Data(pedido.dataFin, "The end date");
+
+  const auto& etapas = EtapasPafEcf();
+  int etapa = 0;
+  auto avanca = [&] {
+    ++etapa;
+    if (amb.progresso) amb.progresso(etapa, static_cast<int>(etapas.size()), etapas[static_cast<std::size_t>(etapa - 1)]);
+  };
+
+  // Steps 2 and 3: the station serial and the file name. Called from the
+  // form the date part is the start-date field's (the same date there).
+  Linhas linhas;
+  const std::string serieEstacao = station::StationSerial(amb.stationDir);
+  std::string codigo;
+  amb.printer->Codigo_Nacional_ECF(st.IDTIPOIMPFIS, "", codigo);
+  kal::TDateTime dataNome = dtIni;
+  if (!automatico && pedido.interativo == "S") dataNome = Data(pedido.dataCampo, "The start date field");
+  ResultadoPafEcf resultado;
+  resultado.arquivo = amb.diretorio / NomeArquivoPafEcf(codigo, serieEstacao, dataNome);
+
+  // Step 5: the establishment.
+  Carrega(d.cdsArqEmpresa, kal::MensagemMetodo(srv::getEmpresa(st.CDFILIAL), true, 0, "getEmpresa", kUnidade,
+                                               st.CDFILIAL, st.IDESQUEMA));
+  d.cdsArqEmpresa.First();
+  ValoresPaf valores;
+  valores.estabelecimento = PreparaEstabelecimento(
+      d.cdsArqEmpresa, {st.CDINSJUREMPR, st.CDINSCESTAEMPR, st.CDINSCMUNIEMPR, st.NMRAZSOCEMPR});
+  valores.cdFilial = st.CDFILIAL;
+  valores.nrSerieEcf = serieEstacao;
+  valores.mfAdicional = st.MFADICIONAL;
+
+  // Step 6: the stock instant of E3 (the service also fixes it in the store).
+  auto instante = srv::getDataHoraEstoque(serieEstacao, kal::FormatDateTime("dd/mm/yyyy", amb.agora()));
+  if (auto* e = std::get_if<kal::ErrorText>(&instante)) throw std::runtime_error("getDataHoraEstoque: " + e->text);
+  valores.instanteEstoque = InstanteEstoque(std::get<std::string>(instante));
+
+  // Step 7: the station printer's brand and model (E3, H2).
+  MarcaModeloEstacao(st.IDTIPOIMPFIS, valores);
+
+  // Steps 8 and 9: U1, with its alteration check.
+  avanca();
+  linhas.push_back(RegistroU1(valores, &check));
+
+  // Step 10.
+  avanca();
+  Carrega(d.cdsA2, Pacote(srv::GetA2(st.CDFILIAL, st.CDCAIXA, pedido.dataIni, pedido.dataFin), "GetA2"));
+  for (auto& l : RegistrosA2(d.cdsA2)) linhas.push_back(std::move(l));
+
+  // Step 11: P2 and E2, from the form always; in the automatic mode only
+  // for an interval of at most one reduction Z.
+  Carrega(d.cdsPrimRedz, Pacote(srv::getPrimRedz(pedido.dataIni, pedido.dataFin), "getPrimRedz"));
+  const bool p2e2 = EscreveP2E2(pedido.modo, d.cdsPrimRedz);
+  avanca();
+  if (p2e2) {
+    if (amb.carregaProdutos) amb.carregaProdutos();
+    for (auto& l : RegistrosP2(*amb.cdsProdutosKal, valores, &check)) linhas.push_back(std::move(l));
+  }
+  avanca();
+  if (p2e2) {
+    if (automatico) Carrega(*amb.cdsProdutoEstoque, srv::getProdutoBanco(st.CDFILIAL, "", ""));
+    if (amb.cdsProdutoEstoque->IsEmpty() && amb.cdsProdutoAux->Active())
+      Carrega(*amb.cdsProdutoEstoque, *amb.cdsProdutoAux);
+    if (amb.cdsProdutoEstoque->Active())
+      for (auto& l : RegistrosE2(*amb.cdsProdutoEstoque, valores, &check)) linhas.push_back(std::move(l));
+  }
+
+  // Step 12.
+  avanca();
+  linhas.push_back(RegistroE3(valores));
+
+  // Step 13.
+  avanca();
+  Carrega(d.cdsArqTrocoCart, kal::MensagemMetodo(srv::getTrocoCartao(st.CDFILIAL, st.CDCAIXA, dtIni, dtFin), true,
+                                                 0, "getTrocoCartao", kUnidade, "", st.IDESQUEMA));
+  for (auto& l : RegistrosH2(d.cdsArqTrocoCart, valores)) linhas.push_back(std::move(l));
+
+  // Step 14: the open tables and accounts, then their items.
+  avanca();
+  Carrega(d.cdsA2aux, Pacote(srv::GetS2OPEN(st.CDFILIAL, pedido.dataIni, pedido.dataFin), "GetS2OPEN"));
+  const BuscaCoo buscaCoo = [&d](const std::string& nrVendaRest) {
+    Carrega(d.cdsCoo, Pacote(srv::GetCOO(nrVendaRest), "GetCOO"));
+    return d.cdsCoo;
+  };
+  for (auto& l : RegistrosS2(d.cdsA2aux, valores, buscaCoo)) linhas.push_back(std::move(l));
+  avanca();
+  d.cdsA2aux.EmptyDataSet();
+  Carrega(d.cdsA2aux, Pacote(srv::GetS3(st.CDFILIAL, pedido.dataIni, pedido.dataFin), "GetS3"));
+  for (auto& l : RegistrosS3(d.cdsA2aux, valores)) linhas.push_back(std::move(l));
+
+  // Step 15: the fiscal printers of the branch, register by register.
+  Carrega(d.cdsImpfis, Pacote(srv::GetImpfiscal(st.CDFILIAL), "GetImpfiscal"));
+  struct Impressora {
+    std::string serie;
+    bool comIdentificacao;  // R01 to R03 (the automatic mode: only the station's printer)
+    std::string numeroUsuario;
+    ds::Dataset impostos;   // the tax rows of R03, from its movement packet
+  };
+  std::vector<Impressora> impressoras;
+
+  // Asked before R01; in this layout their answers change no field.
+  AlteracaoEmpresa(check, st.CDEMPRESA);
+  AlteracaoImpressora(check, st.CDFILIAL, pedido.serieDigitada);
+  AlteracaoFilial(check, st.CDFILIAL);
+
+  EntradaR01 r01;
+  r01.serieEstacao = serieEstacao;
+  r01.cdInscEstaEmpr = st.CDINSCESTAEMPR;
+  r01.dataSBasico = st.DATASBASICO;
+  r01.agora = amb.agora();
+  r01.dataIni = dtIni;
+  r01.dataFin = dtFin;
+  {
+    const station::StationFile dadosTavolo = station::LoadDadosTavolo(amb.stationDir);
+    const station::StationFile tavolo = station::LoadTavolo(amb.stationDir);
+    r01.programa = LeDadosPrograma(dadosTavolo.Exists() ? &dadosTavolo.Data() : nullptr,
+                                   tavolo.Exists() ? &tavolo.Data() : nullptr, nullptr, Leiaute::L0206,
+                                   kal::CriptoKey());
+  }
+  r01.nomeAlterado = AlteracaoR01(check);
+  r01.cnpjEmpresa = srv::getCNPJEmpresa(st.CDFILIAL);
+
+  auto valoresDe = [&](const Impressora& imp) {
+    ValoresMovimento v;
+    v.leiaute = Leiaute::L0206;
+    v.mfAdicional = st.MFADICIONAL;
+    v.idTipoImpFis = st.IDTIPOIMPFIS;
+    v.numeroUsuario = imp.numeroUsuario;
+    v.serieDigitada = pedido.serieDigitada;
+    return v;
+  };
+
+  avanca();
+  const std::string contexto = st.CDFILIAL + " - " + st.CDCAIXA + " - " + kal::DateTimeToStr(dtIni) + " - " +
+                               kal::DateTimeToStr(dtFin);
+  for (d.cdsImpfis.First(); !d.cdsImpfis.Eof(); d.cdsImpfis.Next()) {
+    Impressora imp;
+    imp.serie = d.cdsImpfis.FieldByName("NRSERIEIMPRPERS").AsString();
+    imp.comIdentificacao = !automatico || imp.serie == serieEstacao;
+    srv::MovtoECF movto = kal::MensagemMetodo(
+        srv::getDadosMovtoECF(st.CDFILIAL, st.CDCAIXA, imp.serie, st.CDFILIAL, st.CDCAIXA, dtIni, dtFin), true, 0,
+        "getDadosMovtoEcf", kUnidade, contexto, st.IDESQUEMA);
+    Carrega(d.cdsReducaoZ, std::move(movto[srv::kMovtoReducaoZ]));
+    Carrega(d.cdsImpostoRedZ, std::move(movto[srv::kMovtoImpostoRedZ]));
+    Carrega(d.cdsDadosVenda, std::move(movto[srv::kMovtoDadosVenda]));
+    Carrega(d.cdsDetalhesVenda, std::move(movto[srv::kMovtoDetalhesVenda]));
+    Carrega(d.cdsDocsEmitidos, std::move(movto[srv::kMovtoDocsEmitidos]));
+    Carrega(d.cdsMeiosPagamentosAux, movto[srv::kMovtoMeiosPagamentos]);
+    Carrega(d.cdsMeiosPagamentos, std::move(movto[srv::kMovtoMeiosPagamentos]));
+    Carrega(d.cdsTotalizadores, std::move(movto[srv::kMovtoTotalizadorRedz]));
+    imp.numeroUsuario = NumeroUsuarioDaImpressora(d.cdsReducaoZ);
+    imp.impostos = d.cdsImpostoRedZ;
+    if (imp.comIdentificacao) linhas.push_back(LinhaR01(d.cdsImpfis, d.cdsReducaoZ, valoresDe(imp), r01));
+    impressoras.push_back(std::move(imp));
+  }
+
+  avanca();
+  for (const Impressora& imp : impressoras) {
+    if (!imp.comIdentificacao) continue;
+    Carrega(d.cdsReducaoZ, Pacote(srv::GetDadosRedZ(imp.serie, dtIni, dtFin), "GetDadosRedZ"));
+    for (auto& l : LinhasR02(d.cdsReducaoZ, valoresDe(imp), check)) linhas.push_back(std::move(l));
+  }
+
+  avanca();
+  for (Impressora& imp : impressoras) {
+    if (!imp.comIdentificacao) continue;
+    Carrega(d.cdsReducaoZ, Pacote(srv::GetDadosRedZ(imp.serie, dtIni, dtFin), "GetDadosRedZ"));
+    Carrega(d.cdsImpostoRedZ, imp.impostos);
+    const ValoresMovimento v = valoresDe(imp);
+    for (d.cdsReducaoZ.First(); !d.cdsReducaoZ.Eof(); d.cdsReducaoZ.Next()) {
+      Carrega(d.cdsTotalizadores, Pacote(srv::TotalizadorRedz(imp.serie, dtIni, dtFin), "TotalizadorRedz"));
+      for (auto& l : LinhasR03DaReducao(d.cdsReducaoZ, d.cdsTotalizadores, d.cdsImpostoRedZ, v, check))
+        linhas.push_back(std::move(l));
+    }
+  }
+
+  SerieRepetida serie;
+  const VerificaMovCaixaFn semMovimento = [](std::string_view f, std::string_view c, std::string_view s) {
+    return srv::VerificaMovCaixa(std::string(f), std::string(c), std::string(s));
+  };
+  avanca();
+  for (const Impressora& imp : impressoras) {
+    Carrega(d.cdsDadosVenda,
+            Pacote(srv::DadosVenda(imp.serie, st.CDFILIAL, st.CDCAIXA, dtIni, dtFin), "DadosVenda"));
+    for (auto& l : LinhasR04(d.cdsDadosVenda, valoresDe(imp), check, semMovimento, serie))
+      linhas.push_back(std::move(l));
+  }
+  avanca();
+  for (const Impressora& imp : impressoras) {
+    Carrega(d.cdsDetalhesVenda,
+            Pacote(srv::DetalhesVenda(imp.serie, st.CDFILIAL, st.CDCAIXA, dtIni, dtFin), "DetalhesVenda"));
+    for (auto& l : LinhasR05(d.cdsDetalhesVenda, valoresDe(imp), check, serie)) linhas.push_back(std::move(l));
+  }
+  avanca();
+  for (const Impressora& imp : impressoras) {
+    Carrega(d.cdsDocsEmitidos, Pacote(srv::DocsEmitidos(imp.serie, dtIni, dtFin), "DocsEmitidos"));
+    for (auto& l : LinhasR06(d.cdsDocsEmitidos, valoresDe(imp), check, serie)) linhas.push_back(std::move(l));
+  }
+  avanca();
+  for (const Impressora& imp : impressoras) {
+    Carrega(d.cdsMeiosPagamentos,
+            Pacote(srv::MeiosPagamentos(imp.serie, st.CDFILIAL, st.CDCAIXA, dtIni, dtFin), "MeiosPagamentos"));
+    for (auto& l : LinhasR07(d.cdsMeiosPagamentos, valoresDe(imp), check)) linhas.push_back(std::move(l));
+  }
+
+  // Step 16: the file in one piece, under its guard.
+  resultado.linhas = linhas.size();
+  try {
+    kal::WriteLegalFile(resultado.arquivo, linhas);
+    resultado.gravado = true;
+  } catch (const std::exception& e) {
+    kal::Mensagem(e.what(), "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr);
+  }
+  linhas.clear();
+  linhas.shrink_to_fit();
+
+  // Step 17: only the file just written is signed; a failed save leaves an
+  // older file of the same name as it was.
+  if (resultado.gravado) {
+    std::string assinatura;
+    amb.printer->geraEad(resultado.arquivo, "1", assinatura);
+    resultado.assinado = true;
+  }
+  return resultado;
+}
+
+bool AlteracaoPorConsulta::alterado(std::string_view tabela, std::string_view campo, std::string_view chave) {
+  return srv::getVerificaAlteracao(std::string(tabela), std::string(campo), std::string(chave));
+}
+
+std::unique_ptr<AlteracaoPrefetch> AlteracaoDaLoja() {
+  return std::make_unique<AlteracaoPrefetch>([](std::string_view prefixo, std::string_view campo) {
+    // The statement that lists the counters beginning with a text, for one column.
+    const ds::Dataset d =
+        srv::OpenDataset("adqDataAlterada", {{"P_TABELA", std::string(prefixo)}, {"P_CAMPO", std::string(campo)}});
+    ds::Dataset rows(d);
+    std::vector<std::string> contadores;
+    contadores.reserve(static_cast<std::size_t>(rows.RecordCount()));
+    for (rows.First(); !rows.Eof(); rows.Next()) contadores.push_back(rows.FieldByName("CDCONTADOR").AsString());
+    return contadores;
+  });
+}
+
+bool AlteracaoCronometrada::alterado(std::string_view tabela, std::string_view campo, std::string_view chave) {
+  const auto inicio = std::chrono::steady_clock::now();
+  struct Soma {
+    AlteracaoCronometrada& self;
+    std::chrono::steady_clock::time_point inicio;
+    ~Soma() { self.tempo_ += std::chrono::steady_clock::now() - inicio; }
+  } soma{*this, inicio};
+  ++chamadas_;
+  return inner_.alterado(tabela, campo, chave);
+}
+
+}  // namespace cli::registers
