@@ -88,7 +88,7 @@ TfrmRelFiscais::TfrmRelFiscais(Outside outside) : outside_(std::move(outside)) {
   // The filter panel; positions inside the notebook page.
   panFiltro.name = "panFiltro";
   panFiltro.geometry = {0, 0, 408, 271};
-  label(lblOperacao, "lblOperacao", "", {8, 6, 392, 20});
+  label(lblOperacao, "lblOperacao", "", {8, 6, 356, 20});
   button(blbData, "blbData", "&Data", {8, 30, 124, 36});
   button(blbReducaoZ, "blbReducaoZ", "&Redução Z", {140, 30, 124, 36});
   button(blbFiltroCoo, "blbFiltroCoo", "&Intervalo", {140, 30, 124, 36});
@@ -137,7 +137,7 @@ TfrmRelFiscais::TfrmRelFiscais(Outside outside) : outside_(std::move(outside)) {
   dbgEstoqueParc.name = "dbgEstoqueParc";
   dbgEstoqueParc.geometry = {8, 32, 392, 170};
   dbgEstoqueParc.dataset = &cdsProdutoAux;
-  dbgEstoqueParc.columns = {{"CDPRODUTO", "Código", 120}, {"NMPRODUTO", "Nome", 250}};
+  dbgEstoqueParc.columns = {{"CDPRODUTO", "Código", 150}, {"NMPRODUTO", "Nome", 230}};
   button(sbtProdPesq, "sbtProdPesq", "F6 - Produtos", {8, 208, 124, 48});
   button(sbtProdLimp, "sbtProdLimp", "F7 - Limpar", {140, 208, 124, 48});
   button(sbtProdGera, "sbtProdGera", "F8 - Gerar", {272, 208, 124, 48});

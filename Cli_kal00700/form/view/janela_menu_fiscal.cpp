@@ -1,0 +1,340 @@
+#include "Cli_kal00700/form/view/janela_menu_fiscal.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <exception>
+
+#include "Cli_kal00700/form/frm_rel_fiscais.h"
+#include "Cli_kal00700/form/view/disposicao.h"
+#include "Cli_kal00700/form/view/rotulo_ajustado.h"
+#include "dataset/dataset.h"
+#include "dor00002/qt/botao_toque.h"
+#include "dor00002/qt/estilo.h"
+#include "kal/messages.h"
+
+namespace cli::form::view {
+
+using dor00002::qt::BotaoToque;
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QRect retangulo(const Geometry& g) { return {g.left, g.top, g.width, g.height}; }
+
+constexpr int kRecNo = Qt::UserRole + 1;
+
+const char* const kFolha = R"(
+#JanelaMenuFiscal { background: #eef2f6; border: 2px solid #132f4c; }
+)";
+
+}  // namespace
+
+JanelaMenuFiscal::JanelaMenuFiscal(TfrmRelFiscais& form, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), form_(form) {
+  setObjectName(QStringLiteral("JanelaMenuFiscal"));
+  setAttribute(Qt::WA_StyledBackground);
+  dor00002::qt::AplicaEstilo(*this);
+  setStyleSheet(styleSheet() + QString::fromUtf8(kFolha));
+  setFixedSize(form_.geometry.width, form_.geometry.height);
+  constroi();
+
+  const struct {
+    Qt::Key tecla;
+    Key key;
+  } teclas[] = {{Qt::Key_Escape, Key::Esc}, {Qt::Key_F2, Key::F2}, {Qt::Key_F3, Key::F3},
+                {Qt::Key_F6, Key::F6},      {Qt::Key_F7, Key::F7}, {Qt::Key_F8, Key::F8}};
+  for (const auto& t : teclas) {
+    auto* atalho = new QShortcut(QKeySequence(t.tecla), this);
+    atalho->setContext(Qt::WindowShortcut);
+    const Key key = t.key;
+    connect(atalho, &QShortcut::activated, this, [this, key] { executa([this, key] { form_.FormKeyDown(key); }); });
+  }
+  Sincroniza();
+}
+
+JanelaMenuFiscal::~JanelaMenuFiscal() = default;
+
+void JanelaMenuFiscal::constroi() {
+  // First every widget, then each into its container: the form lists its
+  // controls in window order, not containers first.
+  for (Control* c : form_.Controls()) {
+    const std::string nome = c->name;
+    const Lugar* lugar = LugarDe(nome);
+    const bool interno = lugar && !lugar->pai.empty();
+    QWidget* w = nullptr;
+    if (auto* b = dynamic_cast<Button*>(c)) {
+      auto* botao = new BotaoToque(q(b->caption), lugar ? lugar->papel : BotaoToque::Papel::Menu);
+      connect(botao, &QAbstractButton::clicked, this, [this, nome] { executa([this, nome] { form_.Click(nome); }); });
+      w = botao;
+    } else if (auto* e = dynamic_cast<Edit*>(c)) {
+      auto* campo = new QLineEdit;
+      campo->installEventFilter(this);
+      connect(campo, &QLineEdit::textEdited, this, [this, nome](const QString& texto) {
+        if (sincronizando_) return;
+        executa([this, nome, texto] { form_.SetText(nome, texto.toStdString()); });
+      });
+      (void)e;
+      w = campo;
+    } else if (auto* l = dynamic_cast<Label*>(c)) {
+      auto* rotulo = new RotuloAjustado(q(l->caption));
+      rotulo->setTextFormat(Qt::PlainText);
+      if (nome == "lblMenuFiscal") {
+        rotulo->setFont(dor00002::qt::FonteTitulo());
+        rotulo->setStyleSheet(QStringLiteral("color: #132f4c;"));
+      } else if (nome == "lblOperacao" || nome == "lblTipoPaf") {
+        QFont f = dor00002::qt::FonteBase();
+        f.setBold(true);
+        rotulo->setFont(f);
+        rotulo->setStyleSheet(QStringLiteral("color: #132f4c;"));
+      } else if (nome == "lblCodTela") {
+        QFont f = dor00002::qt::FonteBase();
+        f.setPointSizeF(7.5);
+        rotulo->setFont(f);
+        rotulo->setStyleSheet(QStringLiteral("color: #5b6673;"));
+      }
+      w = rotulo;
+    } else if (auto* n = dynamic_cast<Notebook*>(c)) {
+      auto* pilha = new QStackedWidget;
+      Paginas paginas;
+      paginas.pilha = pilha;
+      paginas.vazia = new QWidget;
+      pilha->addWidget(paginas.vazia);
+      for (const std::string& nomePagina : n->pages) {
+        auto* pagina = new QWidget;
+        if (!interno) {
+          pagina->setProperty("estilo", QStringLiteral("pagina"));
+          pagina->setAttribute(Qt::WA_StyledBackground);
+        }
+        pagina->setProperty("pagina", q(nomePagina));
+        pilha->addWidget(pagina);
+        paginas.porNome[nomePagina] = pagina;
+      }
+      if (!interno) {
+        auto* sombra = new QGraphicsDropShadowEffect(pilha);
+        sombra->setBlurRadius(18);
+        sombra->setOffset(0, 3);
+        sombra->setColor(QColor(0, 0, 0, 110));
+        pilha->setGraphicsEffect(sombra);
+      }
+      notebooks_[nome] = std::move(paginas);
+      w = pilha;
+    } else if (dynamic_cast<Panel*>(c)) {
+      auto* painel = new QFrame;
+      if (!interno) {
+        // A panel of its own over the menu; one inside a page is the page.
+        painel->setProperty("estilo", QStringLiteral("painel"));
+        painel->setAttribute(Qt::WA_StyledBackground);
+      }
+      w = painel;
+    } else if (dynamic_cast<Grid*>(c)) {
+      auto* grade = new QTableWidget;
+      grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
+      grade->setSelectionBehavior(QAbstractItemView::SelectRows);
+      grade->setSelectionMode(QAbstractItemView::SingleSelection);
+      grade->setFocusPolicy(Qt::NoFocus);
+      grade->setAlternatingRowColors(true);
+      grade->verticalHeader()->hide();
+      grade->verticalHeader()->setDefaultSectionSize(32);
+      grade->horizontalHeader()->setStretchLastSection(true);
+      // The dataset's own order until the operator presses a column title.
+      grade->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+      QPalette p = grade->palette();
+      p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+      p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+      grade->setPalette(p);
+      w = grade;
+    } else {
+      w = new QWidget;
+    }
+    w->setObjectName(q(nome));
+    w->setProperty("controle", q(nome));
+    widgets_[nome] = w;
+    nomes_[w] = nome;
+  }
+
+  for (Control* c : form_.Controls()) {
+    QWidget* w = widgets_.at(c->name);
+    const Lugar* lugar = LugarDe(c->name);
+    QWidget* pai = this;
+    if (!lugar) {
+      naoDispostos_ << q(c->name);
+    } else if (!lugar->pai.empty()) {
+      auto nb = notebooks_.find(lugar->pai);
+      if (nb != notebooks_.end()) {
+        auto pg = nb->second.porNome.find(lugar->pagina);
+        if (pg != nb->second.porNome.end()) pai = pg->second;
+        else naoDispostos_ << q(c->name);
+      } else if (auto it = widgets_.find(lugar->pai); it != widgets_.end()) {
+        pai = it->second;
+      } else {
+        naoDispostos_ << q(c->name);
+      }
+    }
+    w->setParent(pai);
+    w->setGeometry(retangulo(c->geometry));
+  }
+  // The working notebook and the two panels lie over the menu.
+  for (const char* acima : {"ntbMenuFiscal", "pnlPafNfceIdent", "pnlMesaAber"})
+    if (QWidget* w = Widget(acima)) w->raise();
+  if (QWidget* w = Widget("btnSair")) w->raise();
+}
+
+QWidget* JanelaMenuFiscal::Widget(std::string_view controle) const {
+  auto it = widgets_.find(controle);
+  return it == widgets_.end() ? nullptr : it->second;
+}
+
+void JanelaMenuFiscal::executa(const std::function<void()>& handler) {
+  // One handler at a time: input that arrives while one runs (its dialogs
+  // hold their own event loops) is not taken as a second press.
+  if (ocupado_) return;
+  ocupado_ = true;
+  try {
+    handler();
+  } catch (const kal::Abort&) {
+  } catch (const std::exception& e) {
+    kal::Mensagem(e.what(), "", "N", "N", kal::TTipoMsg::Erro, "", "002");
+  }
+  ocupado_ = false;
+  Sincroniza();
+  if (form_.closed) {
+    hide();
+    if (laco_) laco_->quit();
+    emit fechada();
+  }
+}
+
+void JanelaMenuFiscal::Sincroniza() {
+  sincronizando_ = true;
+  setWindowTitle(q(form_.Caption));
+  for (Control* c : form_.Controls()) sincronizaControle(*c, widgets_.at(c->name));
+  // The focus the form names, when the field can take it.
+  if (auto* campo = qobject_cast<QLineEdit*>(Widget(form_.focus)))
+    if (campo->isVisibleTo(this) && campo->isEnabled() && !campo->hasFocus()) campo->setFocus(Qt::OtherFocusReason);
+  sincronizando_ = false;
+}
+
+void JanelaMenuFiscal::sincronizaControle(Control& c, QWidget* w) {
+  const QRect g = retangulo(c.geometry);
+  if (w->geometry() != g) w->setGeometry(g);
+  if (w->isEnabled() != c.enabled) w->setEnabled(c.enabled);
+  if (w->isHidden() == c.visible) w->setVisible(c.visible);
+  if (auto* b = dynamic_cast<Button*>(&c)) {
+    auto* botao = static_cast<BotaoToque*>(w);
+    if (botao->text() != q(b->caption)) botao->setText(q(b->caption));
+    botao->setMarcado(b->down);
+  } else if (auto* e = dynamic_cast<Edit*>(&c)) {
+    auto* campo = static_cast<QLineEdit*>(w);
+    const int maximo = e->maxLength > 0 ? e->maxLength : 32767;
+    if (campo->maxLength() != maximo) campo->setMaxLength(maximo);
+    if (campo->text() != q(e->text)) campo->setText(q(e->text));
+  } else if (auto* l = dynamic_cast<Label*>(&c)) {
+    auto* rotulo = static_cast<RotuloAjustado*>(w);
+    if (rotulo->text() != q(l->caption)) rotulo->setText(q(l->caption));
+  } else if (auto* n = dynamic_cast<Notebook*>(&c)) {
+    const Paginas& paginas = notebooks_.at(c.name);
+    auto pg = paginas.porNome.find(n->page);
+    QWidget* atual = pg == paginas.porNome.end() ? paginas.vazia : pg->second;
+    if (paginas.pilha->currentWidget() != atual) paginas.pilha->setCurrentWidget(atual);
+  } else if (dynamic_cast<Grid*>(&c)) {
+    sincronizaGrade(c, w);
+  }
+}
+
+void JanelaMenuFiscal::sincronizaGrade(Control& c, QWidget* w) {
+  auto& g = static_cast<Grid&>(c);
+  auto* grade = static_cast<QTableWidget*>(w);
+  grade->setSortingEnabled(false);
+  grade->clear();
+  grade->setColumnCount(static_cast<int>(g.columns.size()));
+  QStringList titulos;
+  for (const GridColumn& col : g.columns) titulos << q(col.title.empty() ? col.field : col.title);
+  grade->setHorizontalHeaderLabels(titulos);
+  for (int i = 0; i < static_cast<int>(g.columns.size()); ++i)
+    if (g.columns[static_cast<std::size_t>(i)].width > 0) grade->setColumnWidth(i, g.columns[static_cast<std::size_t>(i)].width);
+  int atual = 0;
+  if (g.dataset && g.dataset->Active()) {
+    atual = g.dataset->RecNo();
+    // A copy walks the rows, so the form's cursor stays where it is.
+    ds::Dataset copia(*g.dataset);
+    grade->setRowCount(copia.RecordCount());
+    int linha = 0;
+    for (copia.First(); !copia.Eof(); copia.Next(), ++linha) {
+      for (int i = 0; i < static_cast<int>(g.columns.size()); ++i) {
+        const ds::Field* f = copia.FindField(g.columns[static_cast<std::size_t>(i)].field);
+        auto* item = new QTableWidgetItem(f ? q(f->AsString()) : QString());
+        item->setData(kRecNo, copia.RecNo());
+        grade->setItem(linha, i, item);
+      }
+    }
+  } else {
+    grade->setRowCount(0);
+  }
+  grade->setSortingEnabled(true);
+  for (int r = 0; r < grade->rowCount(); ++r)
+    if (grade->item(r, 0) && grade->item(r, 0)->data(kRecNo).toInt() == atual) {
+      grade->selectRow(r);
+      grade->scrollToItem(grade->item(r, 0));
+      break;
+    }
+}
+
+bool JanelaMenuFiscal::eventFilter(QObject* o, QEvent* e) {
+  auto it = nomes_.find(o);
+  if (it != nomes_.end()) {
+    const std::string nome = it->second;
+    if (e->type() == QEvent::FocusIn && !sincronizando_) {
+      form_.focus = nome;
+    } else if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+      // A field with an action of its own (a picker that opens on touch).
+      auto* campo = qobject_cast<QLineEdit*>(o);
+      if (campo && campo->isEnabled()) executa([this, nome] { form_.Click(nome); });
+    }
+  }
+  return QWidget::eventFilter(o, e);
+}
+
+void JanelaMenuFiscal::ExecutaModal() {
+  setWindowModality(Qt::ApplicationModal);
+  if (QScreen* tela = screen() ? screen() : QGuiApplication::primaryScreen())
+    move(tela->availableGeometry().center() - rect().center());
+  Sincroniza();
+  show();
+  raise();
+  activateWindow();
+  if (form_.closed) {
+    hide();
+    return;
+  }
+  QEventLoop laco;
+  laco_ = &laco;
+  laco.exec();
+  laco_ = nullptr;
+  hide();
+}
+
+void JanelaMenuFiscal::closeEvent(QCloseEvent* e) {
+  // Closing the window is the operator closing the form: its close button.
+  if (!form_.closed) executa([this] { form_.Click("btnSair"); });
+  if (form_.closed) e->accept();
+  else e->ignore();
+}
+
+QPixmap JanelaMenuFiscal::Imagem() {
+  Sincroniza();
+  return grab();
+}
+
+}  // namespace cli::form::view
