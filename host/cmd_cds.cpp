@@ -1,7 +1,5 @@
 // menufiscal cds dump | convert | from-json: data packets for integrators,
 // so that station files can be read, converted and prepared by hand.
-#include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 
@@ -9,6 +7,7 @@
 
 #include "dataset/packet.h"
 #include "host/commands.h"
+#include "host/packet_json.h"
 #include "kal/datetime.h"
 #include "kal/files.h"
 #include "kal/text.h"
@@ -19,22 +18,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// ---- ISO 8601 ----
-
-std::string isoDate(kal::TDateTime d) {
-  const kal::DateParts p = kal::DecodeDateTime(d);
-  char b[16];
-  std::snprintf(b, sizeof b, "%04d-%02d-%02d", p.year, p.month, p.day);
-  return b;
-}
-
-std::string isoTime(kal::TDateTime d) {
-  const kal::DateParts p = kal::DecodeDateTime(d);
-  char b[24];
-  if (p.msec) std::snprintf(b, sizeof b, "%02d:%02d:%02d.%03d", p.hour, p.minute, p.second, p.msec);
-  else std::snprintf(b, sizeof b, "%02d:%02d:%02d", p.hour, p.minute, p.second);
-  return b;
-}
+// ---- ISO 8601, as host::PacketJson writes it ----
 
 bool digits(std::string_view s, std::size_t at, std::size_t n, int& out) {
   if (at + n > s.size()) return false;
@@ -78,60 +62,7 @@ std::optional<kal::TDateTime> parseIsoDateTime(std::string_view s) {
   return kal::FromDayNumberAndMSecs(kal::DateToDayNumber(*day), *ms);
 }
 
-// ---- packets as JSON ----
-
-json valueJson(const ds::Value& v, ds::FieldType t) {
-  if (v.IsNull()) return nullptr;
-  if (v.IsBool()) return v.GetBool();
-  if (v.IsInt()) return v.GetInt();
-  if (v.IsDouble()) {
-    if (!std::isfinite(v.GetDouble())) return nullptr;
-    return v.GetDouble();
-  }
-  if (v.IsDateTime()) {
-    if (t == ds::FieldType::Date) return isoDate(v.GetDateTime());
-    if (t == ds::FieldType::Time) return isoTime(v.GetDateTime());
-    return isoDate(v.GetDateTime()) + "T" + isoTime(v.GetDateTime());
-  }
-  // Blobs are bytes: Base64 keeps them whole in JSON text.
-  if (t == ds::FieldType::Blob) {
-    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const std::string& b = v.GetString();
-    std::string out;
-    for (std::size_t i = 0; i < b.size(); i += 3) {
-      const std::size_t n = std::min<std::size_t>(3, b.size() - i);
-      std::uint32_t x = 0;
-      for (std::size_t k = 0; k < 3; ++k)
-        x = (x << 8) | (k < n ? static_cast<unsigned char>(b[i + k]) : 0u);
-      for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kAlphabet[(x >> (18 - 6 * k)) & 0x3F] : '=';
-    }
-    return out;
-  }
-  return v.GetString();
-}
-
-json dumpJson(const ds::Dataset& d) {
-  json out;
-  out["fields"] = json::array();
-  for (const ds::FieldDef& def : d.GetFieldDefs()) {
-    json f;
-    f["name"] = def.name;
-    f["type"] = std::string(ds::FieldTypeName(def.type));
-    f["size"] = def.size;
-    if (def.type == ds::FieldType::BCD || def.type == ds::FieldType::FMTBcd) f["precision"] = def.precision;
-    if (def.required) f["required"] = true;
-    out["fields"].push_back(std::move(f));
-  }
-  out["rows"] = json::array();
-  for (int r = 0; r < d.RecordCount(); ++r) {
-    json row = json::object();
-    const auto& values = d.RowValues(r);
-    for (int k = 0; k < d.FieldCount(); ++k)
-      row[d.GetFieldDefs()[k].name] = valueJson(values[static_cast<std::size_t>(k)], d.GetFieldDefs()[k].type);
-    out["rows"].push_back(std::move(row));
-  }
-  return out;
-}
+// ---- packets from JSON ----
 
 [[noreturn]] void jsonError(const std::string& source, const std::string& what) {
   throw std::runtime_error(source + ": " + what);
@@ -266,7 +197,7 @@ void addCdsCommands(CLI::App& app) {
   auto file = std::make_shared<std::string>();
   auto* dump = cds->add_subcommand("dump", "Print a packet (binary or XML) as JSON: fields and rows");
   dump->add_option("FILE", *file, "the packet file (found without regard to letter case)")->required();
-  dump->callback([file] { std::cout << dumpJson(ds::LoadPacketFile(*file)).dump(2) << "\n"; });
+  dump->callback([file] { std::cout << PacketJson(ds::LoadPacketFile(*file)).dump(2) << "\n"; });
 
   auto in = std::make_shared<std::string>();
   auto out = std::make_shared<std::string>();
