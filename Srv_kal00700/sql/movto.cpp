@@ -11,18 +11,13 @@
 // reduction, so the printer filter is on that fallback serial. Its outer
 // joins are written as LEFT JOIN, which Oracle reads too.
 #include "Srv_kal00700/sql/groups.h"
+#include "Srv_kal00700/sql/text_util.h"
 
 namespace srv::sql {
 
 namespace {
 
 using FT = ds::FieldType;
-
-std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
-  for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
-    s.replace(p, from.size(), to);
-  return s;
-}
 
 // The day of a date-time column in the period.
 std::string inPeriod(std::string_view column) {
@@ -38,7 +33,7 @@ void movementParams(StatementBuilder& b, bool branch) {
 
 // The turn of a sale (alias $S) and the reduction Z of that turn.
 std::string turnAndReduction(std::string_view sale) {
-  return replaceAll(R"(
+  return ReplaceAll(R"(
   JOIN TURCAIXA TC ON TC.CDFILIAL = $S.CDFILIAL AND TC.CDCAIXA = $S.CDCAIXA AND TC.DTABERCAIX = $S.DTABERTUR
   LEFT JOIN REDUCAOZ RZ ON RZ.DTREDUCAOZ = TC.DTMOVTURCAIX AND RZ.CDFILIAL = TC.CDFILIAL
                        AND RZ.CDCAIXA = TC.CDCAIXA)",
@@ -58,9 +53,9 @@ std::string itemSums(bool cancelled, const std::string& salesFilter) {
           JOIN $T I ON I.CDFILIAL = VS.CDFILIAL AND I.CDCAIXA = VS.CDCAIXA AND I.NRSEQVENDA = VS.NRSEQVENDA
          WHERE VS.CDFILIAL = :P_CDFILIAL AND VS.CDCAIXA = :P_CDCAIXA AND $F
          GROUP BY I.CDFILIAL, I.CDCAIXA, I.NRSEQVENDA)";
-  s = replaceAll(s, "$C", cancelled ? "C" : "");
-  s = replaceAll(s, "$T", cancelled ? "ITVENDACAN" : "ITEMVENDA");
-  return replaceAll(s, "$F", salesFilter);
+  s = ReplaceAll(s, "$C", cancelled ? "C" : "");
+  s = ReplaceAll(s, "$T", cancelled ? "ITVENDACAN" : "ITEMVENDA");
+  return ReplaceAll(s, "$F", salesFilter);
 }
 
 std::string dadosVendaMain() {
@@ -111,14 +106,14 @@ std::string itemSet(bool cancelled, const std::string& filter) {
           JOIN $T I ON I.CDFILIAL = V.CDFILIAL AND I.CDCAIXA = V.CDCAIXA AND I.NRSEQVENDA = V.NRSEQVENDA
           JOIN PRODUTO P ON P.CDPRODUTO = I.CDPRODUTO
          WHERE V.CDFILIAL = :P_CDFILIAL AND V.CDCAIXA = :P_CDCAIXA AND $F)";
-  s = replaceAll(s, "$SEQ", cancelled ? "NRSEQITVENDC" : "NRSEQUITVEND");
-  s = replaceAll(s, "$VALIQ", cancelled ? "VRALIQIMPRIC" : "VRALIQIMPR");
-  s = replaceAll(s, "$ALIQ", cancelled ? "CDORDALIQIMPRIC" : "CDORDALIQIMPR");
-  s = replaceAll(s, "$ORDEM", cancelled ? "NRORDITCUPFISCA" : "NRORDITCUPFIS");
-  s = replaceAll(s, "$C", cancelled ? "C" : "");
-  s = replaceAll(s, "$X", cancelled ? "S" : "N");
-  s = replaceAll(s, "$T", cancelled ? "ITVENDACAN" : "ITEMVENDA");
-  return replaceAll(s, "$F", filter);
+  s = ReplaceAll(s, "$SEQ", cancelled ? "NRSEQITVENDC" : "NRSEQUITVEND");
+  s = ReplaceAll(s, "$VALIQ", cancelled ? "VRALIQIMPRIC" : "VRALIQIMPR");
+  s = ReplaceAll(s, "$ALIQ", cancelled ? "CDORDALIQIMPRIC" : "CDORDALIQIMPR");
+  s = ReplaceAll(s, "$ORDEM", cancelled ? "NRORDITCUPFISCA" : "NRORDITCUPFIS");
+  s = ReplaceAll(s, "$C", cancelled ? "C" : "");
+  s = ReplaceAll(s, "$X", cancelled ? "S" : "N");
+  s = ReplaceAll(s, "$T", cancelled ? "ITVENDACAN" : "ITEMVENDA");
+  return ReplaceAll(s, "$F", filter);
 }
 
 // The columns after NRSERIEIMP and DSMODMARCAECF, as the callers read them.
@@ -232,16 +227,16 @@ std::string meiosPagamentosOracle() {
   FROM MOVCAIXA M
   JOIN TIPORECE T ON T.CDTIPORECE = M.CDTIPORECE)" +
                      std::string(docJoin) + docReduction +
-                     replaceAll(docFilter, "$K", "M.IDTIPOMOVIVE IN ('A', 'U') AND M.VRMOVIVEND > 0") +
-                     replaceAll(replaceAll(docGroup, "$N", "T.NMTIPORECE,"), "$V", "M.VRMOVIVEND,");
+                     ReplaceAll(docFilter, "$K", "M.IDTIPOMOVIVE IN ('A', 'U') AND M.VRMOVIVEND > 0") +
+                     ReplaceAll(ReplaceAll(docGroup, "$N", "T.NMTIPORECE,"), "$V", "M.VRMOVIVEND,");
 
   std::string withdrawals = R"(SELECT M.CDFILIAL, M.CDCAIXA, ' ' AS NRSEQVENDA, D.NRSERIEEFCDOCNF AS NRSERIEREDZ, RZ.DSMODMARCAECF,
        'SANGRIA' AS NMTIPORECE, '0' AS NRCONTCUPOMFISC, @NVL(D.NRCOODOCNFIS, '0') AS NRCUPOMFIS,
        SUM(M.VRMOVIVEND) AS VRMOVIVEND, M.IDTIPOMOVIVE, @NVL(D.NRGNFDOCNFIS, '0') AS NRGNFDOCNFIS,
        D.NRSERIEEFCDOCNF, D.NRSEQECFDOCNF, RZ.NRECFREDZ, RZ.DTREDUCAOZ, RZ.NRUSUARIOMFD
   FROM MOVCAIXA M)" + std::string(docJoin) +
-                            docReduction + replaceAll(docFilter, "$K", "M.IDTIPOMOVIVE = 'G'") +
-                            replaceAll(replaceAll(docGroup, "$N", ""), "$V", "");
+                            docReduction + ReplaceAll(docFilter, "$K", "M.IDTIPOMOVIVE = 'G'") +
+                            ReplaceAll(ReplaceAll(docGroup, "$N", ""), "$V", "");
 
   return sales + "\nUNION ALL\n" + docs + "\nUNION ALL\n" + withdrawals + "\n ORDER BY NRCUPOMFIS";
 }

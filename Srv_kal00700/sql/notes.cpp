@@ -1,18 +1,13 @@
 // NF-e notes (model 55) of a branch and the sales with a manual document,
 // with their items: the period is two date-times taken as whole days.
 #include "Srv_kal00700/sql/groups.h"
+#include "Srv_kal00700/sql/text_util.h"
 
 namespace srv::sql {
 
 namespace {
 
 using FT = ds::FieldType;
-
-std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
-  for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
-    s.replace(p, from.size(), to);
-  return s;
-}
 
 const char* const kNoteInPeriod =
     "N.CDFILIAL = :P_CDFILIAL AND S.CDMODELONF = '55'\n"
@@ -43,11 +38,11 @@ std::string dadosNota(bool imported) {
   s += R"(
  GROUP BY E.NRINSJUREMPR, N.DTEMISSAO, N.VRPRODUTOS, N.VRNOTAFISC, N.IDSTATUSNFE, CL.NMRAZSOCCLIE, N.NRINSJURNF,
           N.NRNOTAFISC, N.NRACESSONFE, S.CDSERIENFE)";
-  s = replaceAll(s, "$I", imported ? "ITEMPRODUTOAUX" : "ITEMPRODUTO");
+  s = ReplaceAll(s, "$I", imported ? "ITEMPRODUTOAUX" : "ITEMPRODUTO");
   // A missing freight, insurance or other expense counts as 0, so it does
   // not hide the others of its item.
-  s = replaceAll(s, "$D", imported ? "0" : "@NVL(SUM(IT.VRENCARGODESC), 0)");
-  return replaceAll(s, "$A", imported ? "0"
+  s = ReplaceAll(s, "$D", imported ? "0" : "@NVL(SUM(IT.VRENCARGODESC), 0)");
+  return ReplaceAll(s, "$A", imported ? "0"
                                       : "@NVL(SUM(@NVL(IT.VRFRETEITEM, 0) + @NVL(IT.VRSEGURITEM, 0)"
                                         " + @NVL(IT.VROUTRASDESPITEM, 0)), 0)");
 }
@@ -70,9 +65,9 @@ std::string detalhesNota(bool imported) {
  GROUP BY IT.CDFISOPENTF, E.NRINSJUREMPR, N.DTEMISSAO, IT.NRSEQITPROD, P.CDARVPROD, P.CDBARPRODUTO, P.NMPRODUTO,
           IT.QTITEMPROD, P.SGUNIDADE, IT.VRUNITITEM, N.NRNOTAFISC, N.NRACESSONFE, S.CDSERIENFE,
           TX.CDSITUTRIBITNFE, TX.VRALIQITEM)";
-  s = replaceAll(s, "$I", imported ? "ITEMPRODUTOAUX" : "ITEMPRODUTO");
-  s = replaceAll(s, "$X", imported ? "ITEMPROIMPOSAUX" : "ITEMPROIMPOS");
-  return replaceAll(s, "$D", imported ? "0" : "@NVL(SUM(IT.VRDESCITEM), 0)");
+  s = ReplaceAll(s, "$I", imported ? "ITEMPRODUTOAUX" : "ITEMPRODUTO");
+  s = ReplaceAll(s, "$X", imported ? "ITEMPROIMPOSAUX" : "ITEMPROIMPOS");
+  return ReplaceAll(s, "$D", imported ? "0" : "@NVL(SUM(IT.VRDESCITEM), 0)");
 }
 
 // A sale of the register with a manual document, in the period, with its
