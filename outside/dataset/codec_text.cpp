@@ -14,66 +14,11 @@ constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz
 
 }  // namespace
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-std::uint32_t NextCodePoint(std::string_view s, std::size_t& i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  if (c < 0x80) {
-    ++i;
-    return c;
-  }
-  int n = 0;
-  std::uint32_t cp = 0;
-  if ((c & 0xE0) == 0xC0) n = 1, cp = c & 0x1F;
-  else if ((c & 0xF0) == 0xE0) n = 2, cp = c & 0x0F;
-  else if ((c & 0xF8) == 0xF0) n = 3, cp = c & 0x07;
-  else {
-    ++i;
-    return 0xFFFD;
-  }
-  if (i + static_cast<std::size_t>(n) >= s.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  for (int k = 1; k <= n; ++k) {
-    if ((b(i + static_cast<std::size_t>(k)) & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (b(i + static_cast<std::size_t>(k)) & 0x3F);
-  }
-  static constexpr std::uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return 0xFFFD;
-  }
-  i += static_cast<std::size_t>(n) + 1;
-  return cp;
-}
-
 bool IsValidUtf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     const std::size_t at = i;
-    const std::uint32_t cp = NextCodePoint(s, i);
+    const std::uint32_t cp = kal::NextCodePoint(s, i);
     if (cp == 0xFFFD && !(i - at == 3 && s.substr(at, 3) == "\xEF\xBF\xBD")) return false;
   }
   return true;
@@ -85,8 +30,8 @@ std::string DecodeSingleByte(std::string_view bytes, kal::CodePage cp) {
   for (char ch : bytes) {
     const unsigned char c = static_cast<unsigned char>(ch);
     if (c < 0x80) out += ch;
-    else if (c < 0xA0 && cp == kal::CodePage::Windows1252) AppendUtf8(out, kCp1252High[c - 0x80]);
-    else AppendUtf8(out, c);
+    else if (c < 0xA0 && cp == kal::CodePage::Windows1252) kal::AppendUtf8(out, kCp1252High[c - 0x80]);
+    else kal::AppendUtf8(out, c);
   }
   return out;
 }
@@ -96,7 +41,7 @@ std::string EncodeSingleByte(std::string_view utf8, kal::CodePage cp) {
   out.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const std::uint32_t c = NextCodePoint(utf8, i);
+    const std::uint32_t c = kal::NextCodePoint(utf8, i);
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
       out += static_cast<char>(c);
       continue;
@@ -126,7 +71,7 @@ std::string DecodeUtf16(std::string_view bytes) {
       u = 0x10000 + ((u - 0xD800) << 10) + (unit(k + 1) - 0xDC00);
       ++k;
     }
-    AppendUtf8(out, u);
+    kal::AppendUtf8(out, u);
   }
   return out;
 }
@@ -139,7 +84,7 @@ std::string EncodeUtf16(std::string_view utf8) {
     out += static_cast<char>(u >> 8);
   };
   while (i < utf8.size()) {
-    std::uint32_t c = NextCodePoint(utf8, i);
+    std::uint32_t c = kal::NextCodePoint(utf8, i);
     if (c >= 0x10000) {
       c -= 0x10000;
       put(0xD800 + (c >> 10));

@@ -22,11 +22,9 @@ std::string EncodeSingleByte(std::string_view utf8, kal::CodePage cp);
 std::string DecodeUtf16(std::string_view bytes);
 std::string EncodeUtf16(std::string_view utf8);
 
+// True when s is valid UTF-8 (code points themselves: kal::NextCodePoint and
+// kal::AppendUtf8).
 bool IsValidUtf8(std::string_view s);
-// Appends the UTF-8 form of a code point (U+FFFD for one that is not a character).
-void AppendUtf8(std::string& out, std::uint32_t cp);
-// Next code point of a UTF-8 text at i (advances i); an invalid byte gives U+FFFD.
-std::uint32_t NextCodePoint(std::string_view s, std::size_t& i);
 
 std::string EncodeBase64(std::string_view bytes);
 // Blanks and line breaks are skipped; nullopt for any other character outside the alphabet.

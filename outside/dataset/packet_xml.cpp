@@ -10,6 +10,7 @@
 #include "dataset/codec_text.h"
 #include "dataset/packet.h"
 #include "dataset/packet_internal.h"
+#include "kal/files.h"
 #include "kal/text.h"
 
 namespace ds {
@@ -185,7 +186,7 @@ class XmlParser {
         if (digits.empty() || ec != std::errc() || p != digits.data() + digits.size() || cp > 0x10FFFF ||
             (cp >= 0xD800 && cp <= 0xDFFF))
           fail("a bad character reference &" + std::string(ent) + "; in attribute " + attr);
-        codec::AppendUtf8(out, cp);
+        kal::AppendUtf8(out, cp);
       } else {
         fail("unknown entity &" + std::string(ent) + "; in attribute " + attr);
       }
@@ -370,7 +371,7 @@ std::vector<std::int64_t> parseIntList(const std::string& text, XmlParser& p, co
 void putEscaped(std::string& out, std::string_view text, bool asciiOnly) {
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::uint32_t c = codec::NextCodePoint(text, i);
+    const std::uint32_t c = kal::NextCodePoint(text, i);
     switch (c) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
@@ -384,7 +385,7 @@ void putEscaped(std::string& out, std::string_view text, bool asciiOnly) {
           std::snprintf(buf, sizeof buf, "&#%03u;", static_cast<unsigned>(c));
           out += buf;
         } else {
-          codec::AppendUtf8(out, c);
+          kal::AppendUtf8(out, c);
         }
     }
   }
@@ -444,7 +445,7 @@ std::string attrNameOf(std::string_view name) {
   std::size_t i = 0;
   bool first = true;
   while (i < name.size()) {
-    const std::uint32_t c = codec::NextCodePoint(name, i);
+    const std::uint32_t c = kal::NextCodePoint(name, i);
     const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
     const bool other = (c >= '0' && c <= '9') || c == '-' || c == '.';
     out += (letter || (!first && other)) ? static_cast<char>(c) : '_';

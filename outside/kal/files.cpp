@@ -24,7 +24,12 @@ constexpr char32_t kCp1252High[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-void appendUtf8(std::string& out, char32_t cp) {
+std::string errnoText() { return std::strerror(errno); }
+
+}  // namespace
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -42,9 +47,7 @@ void appendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-// Next code point of s at i; advances i. Invalid input gives U+FFFD and
-// consumes one byte.
-char32_t nextCodePoint(std::string_view s, std::size_t& i) {
+char32_t NextCodePoint(std::string_view s, std::size_t& i) {
   const auto c = static_cast<unsigned char>(s[i]);
   if (c < 0x80) {
     ++i;
@@ -73,10 +76,6 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
   return cp;
 }
 
-std::string errnoText() { return std::strerror(errno); }
-
-}  // namespace
-
 CodePage ParseCodePage(std::string_view name) {
   const std::string u = UpperCase(Trim(name));
   if (u.empty() || u == "1252" || u == "CP1252" || u == "WINDOWS-1252") return CodePage::Windows1252;
@@ -91,7 +90,7 @@ std::string EncodeCodePage(std::string_view utf8, CodePage cp) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
-    const char32_t c = nextCodePoint(utf8, i);
+    const char32_t c = NextCodePoint(utf8, i);
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF) || (cp == CodePage::Latin1 && c >= 0x80 && c <= 0xFF)) {
       out += static_cast<char>(c);
       continue;
@@ -115,9 +114,9 @@ std::string DecodeCodePage(std::string_view bytes, CodePage cp) {
     } else if (b < 0xA0 && cp == CodePage::Windows1252) {
       const char32_t c = kCp1252High[b - 0x80];
       if (c == 0) out += '?';
-      else appendUtf8(out, c);
+      else AppendUtf8(out, c);
     } else {
-      appendUtf8(out, b);
+      AppendUtf8(out, b);
     }
   }
   return out;

@@ -23,6 +23,14 @@ std::string EncodeCodePage(std::string_view utf8, CodePage cp);
 // Code page bytes to UTF-8 (Windows-1252's five unassigned bytes become "?").
 std::string DecodeCodePage(std::string_view bytes, CodePage cp);
 
+// Appends the UTF-8 form of a code point (U+FFFD for a surrogate or a value
+// past U+10FFFF).
+void AppendUtf8(std::string& out, char32_t cp);
+// The code point of the UTF-8 text s at i; advances i past it. A byte that
+// does not start a complete, valid, shortest-form sequence gives U+FFFD and
+// advances i by one.
+char32_t NextCodePoint(std::string_view s, std::size_t& i);
+
 // The existing file or directory that `path` names when every component is
 // compared without regard to letter case (an exact match wins).
 std::optional<std::filesystem::path> FindPathNoCase(const std::filesystem::path& path);

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "kal/files.h"
 #include "kal/settings.h"
@@ -42,6 +44,36 @@ TEST(CodePage, Windows1252AndLatin1) {
   EXPECT_EQ(EncodeCodePage(DecodeCodePage(all, CodePage::Windows1252), CodePage::Windows1252), all);
   EXPECT_EQ(ParseCodePage("ISO-8859-1"), CodePage::Latin1);
   EXPECT_THROW(ParseCodePage("850"), std::runtime_error);
+}
+
+TEST(CodePage, CodePointsOfUtf8) {
+  // Each text read as its code points and how far each one advanced.
+  struct Case {
+    std::string text;
+    std::vector<std::pair<char32_t, std::size_t>> points;
+  } cases[] = {
+      {"a\xC3\xA7\xE2\x82\xAC\xF0\x9F\x98\x80", {{'a', 1}, {0xE7, 2}, {0x20AC, 3}, {0x1F600, 4}}},
+      {"\xC0\x80", {{0xFFFD, 1}, {0xFFFD, 1}}},          // overlong form
+      {"\xED\xA0\x80", {{0xFFFD, 1}, {0xFFFD, 1}, {0xFFFD, 1}}},  // a surrogate
+      {"\xE2\x82", {{0xFFFD, 1}, {0xFFFD, 1}}},          // cut short
+      {"\xC3x", {{0xFFFD, 1}, {'x', 1}}},                 // no continuation byte
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<char32_t, std::size_t>> got;
+    for (std::size_t i = 0; i < c.text.size();) {
+      const std::size_t at = i;
+      const char32_t cp = NextCodePoint(c.text, i);
+      got.emplace_back(cp, i - at);
+    }
+    EXPECT_EQ(got, c.points) << c.text;
+  }
+  std::string out;
+  for (char32_t cp : {char32_t{'a'}, char32_t{0xE7}, char32_t{0x20AC}, char32_t{0x1F600}}) AppendUtf8(out, cp);
+  EXPECT_EQ(out, "a\xC3\xA7\xE2\x82\xAC\xF0\x9F\x98\x80");
+  out.clear();
+  AppendUtf8(out, 0xD800);
+  AppendUtf8(out, 0x110000);
+  EXPECT_EQ(out, "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(LegalFile, LinesEndInCrLfAndAreEncoded) {
