@@ -38,6 +38,30 @@ void Carrega(ds::Dataset& destino, ds::Dataset pacote) {
   destino.SetName(std::move(nome));
 }
 
+// The file's bytes, built as the lines come: each line in the station's code
+// page followed by CR LF, so the text is held once, already encoded.
+class Conteudo {
+ public:
+  Conteudo() : cp_(kal::StationCodePage()) {}
+  void push_back(const std::string& linha) {
+    bytes_ += kal::EncodeCodePage(linha, cp_);
+    bytes_ += "\r\n";
+    ++linhas_;
+  }
+  void acrescenta(Linhas&& linhas) {
+    for (const auto& l : linhas) push_back(l);
+    linhas.clear();
+  }
+  std::size_t linhas() const { return linhas_; }
+  const std::string& bytes() const { return bytes_; }
+  void libera() { std::string().swap(bytes_); }
+
+ private:
+  kal::CodePage cp_;
+  std::string bytes_;
+  std::size_t linhas_ = 0;
+};
+
 kal::TDateTime Data(const std::string& texto, std::string_view qual) {
   if (auto d = kal::TryStrToDate(texto)) return *d;
   throw kal::EConvertError(std::string(qual) + " \"" + texto + "\" is not a date (dd/mm/yyyy)");
@@ -82,7 +106,7 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
 
   // Steps 2 and 3: the station serial and the file name. Called from the
   // form the date part is the start-date field's (the same date there).
-  Linhas linhas;
+  Conteudo linhas;
   const std::string serieEstacao = station::StationSerial(amb.stationDir);
   std::string codigo;
   amb.printer->Codigo_Nacional_ECF(st.IDTIPOIMPFIS, "", codigo);
@@ -117,7 +141,7 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   // Step 10.
   avanca();
   Carrega(d.cdsA2, Pacote(srv::GetA2(st.CDFILIAL, st.CDCAIXA, pedido.dataIni, pedido.dataFin), "GetA2"));
-  for (auto& l : RegistrosA2(d.cdsA2)) linhas.push_back(std::move(l));
+  linhas.acrescenta(RegistrosA2(d.cdsA2));
 
   // Step 11: P2 and E2, from the form always; in the automatic mode only
   // for an interval of at most one reduction Z.
@@ -126,7 +150,7 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   avanca();
   if (p2e2) {
     if (amb.carregaProdutos) amb.carregaProdutos();
-    for (auto& l : RegistrosP2(*amb.cdsProdutosKal, valores, &check)) linhas.push_back(std::move(l));
+    linhas.acrescenta(RegistrosP2(*amb.cdsProdutosKal, valores, &check));
   }
   avanca();
   if (p2e2) {
@@ -134,7 +158,7 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
     if (amb.cdsProdutoEstoque->IsEmpty() && amb.cdsProdutoAux->Active())
       Carrega(*amb.cdsProdutoEstoque, *amb.cdsProdutoAux);
     if (amb.cdsProdutoEstoque->Active())
-      for (auto& l : RegistrosE2(*amb.cdsProdutoEstoque, valores, &check)) linhas.push_back(std::move(l));
+      linhas.acrescenta(RegistrosE2(*amb.cdsProdutoEstoque, valores, &check));
   }
 
   // Step 12.
@@ -145,7 +169,7 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   avanca();
   Carrega(d.cdsArqTrocoCart, kal::MensagemMetodo(srv::getTrocoCartao(st.CDFILIAL, st.CDCAIXA, dtIni, dtFin), true,
                                                  0, "getTrocoCartao", kUnidade, "", st.IDESQUEMA));
-  for (auto& l : RegistrosH2(d.cdsArqTrocoCart, valores)) linhas.push_back(std::move(l));
+  linhas.acrescenta(RegistrosH2(d.cdsArqTrocoCart, valores));
 
   // Step 14: the open tables and accounts, then their items.
   avanca();
@@ -154,11 +178,11 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
     Carrega(d.cdsCoo, Pacote(srv::GetCOO(nrVendaRest), "GetCOO"));
     return d.cdsCoo;
   };
-  for (auto& l : RegistrosS2(d.cdsA2aux, valores, buscaCoo)) linhas.push_back(std::move(l));
+  linhas.acrescenta(RegistrosS2(d.cdsA2aux, valores, buscaCoo));
   avanca();
   d.cdsA2aux.EmptyDataSet();
   Carrega(d.cdsA2aux, Pacote(srv::GetS3(st.CDFILIAL, pedido.dataIni, pedido.dataFin), "GetS3"));
-  for (auto& l : RegistrosS3(d.cdsA2aux, valores)) linhas.push_back(std::move(l));
+  linhas.acrescenta(RegistrosS3(d.cdsA2aux, valores));
 
   // Step 15: the fiscal printers of the branch, register by register.
   Carrega(d.cdsImpfis, Pacote(srv::GetImpfiscal(st.CDFILIAL), "GetImpfiscal"));
@@ -209,17 +233,14 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
     Impressora imp;
     imp.serie = d.cdsImpfis.FieldByName("NRSERIEIMPRPERS").AsString();
     imp.comIdentificacao = !automatico || imp.serie == serieEstacao;
-    srv::MovtoECF movto = kal::MensagemMetodo(
-        srv::getDadosMovtoECF(st.CDFILIAL, st.CDCAIXA, imp.serie, st.CDFILIAL, st.CDCAIXA, dtIni, dtFin), true, 0,
-        "getDadosMovtoEcf", kUnidade, contexto, st.IDESQUEMA);
-    Carrega(d.cdsReducaoZ, std::move(movto[srv::kMovtoReducaoZ]));
-    Carrega(d.cdsImpostoRedZ, std::move(movto[srv::kMovtoImpostoRedZ]));
-    Carrega(d.cdsDadosVenda, std::move(movto[srv::kMovtoDadosVenda]));
-    Carrega(d.cdsDetalhesVenda, std::move(movto[srv::kMovtoDetalhesVenda]));
-    Carrega(d.cdsDocsEmitidos, std::move(movto[srv::kMovtoDocsEmitidos]));
-    Carrega(d.cdsMeiosPagamentosAux, movto[srv::kMovtoMeiosPagamentos]);
-    Carrega(d.cdsMeiosPagamentos, std::move(movto[srv::kMovtoMeiosPagamentos]));
-    Carrega(d.cdsTotalizadores, std::move(movto[srv::kMovtoTotalizadorRedz]));
+    // R01 and R03 read two of the printer's seven movement packets: its
+    // reductions and their tax rows. Those two are fetched alone, with the
+    // statements and bindings of the whole movement, so that the sales,
+    // items and payments are not held twice (R04 to R07 fetch them again).
+    Carrega(d.cdsReducaoZ, kal::MensagemMetodo(srv::GetDadosRedZ(imp.serie, dtIni, dtFin), true, 0, "GetDadosRedZ",
+                                               kUnidade, contexto, st.IDESQUEMA));
+    Carrega(d.cdsImpostoRedZ, kal::MensagemMetodo(srv::DadosImposRedZ(imp.serie, dtIni, dtFin), true, 0,
+                                                  "DadosImposRedZ", kUnidade, contexto, st.IDESQUEMA));
     imp.numeroUsuario = NumeroUsuarioDaImpressora(d.cdsReducaoZ);
     imp.impostos = d.cdsImpostoRedZ;
     if (imp.comIdentificacao) linhas.push_back(LinhaR01(d.cdsImpfis, d.cdsReducaoZ, valoresDe(imp), r01));
@@ -230,7 +251,7 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   for (const Impressora& imp : impressoras) {
     if (!imp.comIdentificacao) continue;
     Carrega(d.cdsReducaoZ, Pacote(srv::GetDadosRedZ(imp.serie, dtIni, dtFin), "GetDadosRedZ"));
-    for (auto& l : LinhasR02(d.cdsReducaoZ, valoresDe(imp), check)) linhas.push_back(std::move(l));
+    linhas.acrescenta(LinhasR02(d.cdsReducaoZ, valoresDe(imp), check));
   }
 
   avanca();
@@ -241,8 +262,7 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
     const ValoresMovimento v = valoresDe(imp);
     for (d.cdsReducaoZ.First(); !d.cdsReducaoZ.Eof(); d.cdsReducaoZ.Next()) {
       Carrega(d.cdsTotalizadores, Pacote(srv::TotalizadorRedz(imp.serie, dtIni, dtFin), "TotalizadorRedz"));
-      for (auto& l : LinhasR03DaReducao(d.cdsReducaoZ, d.cdsTotalizadores, d.cdsImpostoRedZ, v, check))
-        linhas.push_back(std::move(l));
+      linhas.acrescenta(LinhasR03DaReducao(d.cdsReducaoZ, d.cdsTotalizadores, d.cdsImpostoRedZ, v, check));
     }
   }
 
@@ -254,37 +274,35 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   for (const Impressora& imp : impressoras) {
     Carrega(d.cdsDadosVenda,
             Pacote(srv::DadosVenda(imp.serie, st.CDFILIAL, st.CDCAIXA, dtIni, dtFin), "DadosVenda"));
-    for (auto& l : LinhasR04(d.cdsDadosVenda, valoresDe(imp), check, semMovimento, serie))
-      linhas.push_back(std::move(l));
+    linhas.acrescenta(LinhasR04(d.cdsDadosVenda, valoresDe(imp), check, semMovimento, serie));
   }
   avanca();
   for (const Impressora& imp : impressoras) {
     Carrega(d.cdsDetalhesVenda,
             Pacote(srv::DetalhesVenda(imp.serie, st.CDFILIAL, st.CDCAIXA, dtIni, dtFin), "DetalhesVenda"));
-    for (auto& l : LinhasR05(d.cdsDetalhesVenda, valoresDe(imp), check, serie)) linhas.push_back(std::move(l));
+    linhas.acrescenta(LinhasR05(d.cdsDetalhesVenda, valoresDe(imp), check, serie));
   }
   avanca();
   for (const Impressora& imp : impressoras) {
     Carrega(d.cdsDocsEmitidos, Pacote(srv::DocsEmitidos(imp.serie, dtIni, dtFin), "DocsEmitidos"));
-    for (auto& l : LinhasR06(d.cdsDocsEmitidos, valoresDe(imp), check, serie)) linhas.push_back(std::move(l));
+    linhas.acrescenta(LinhasR06(d.cdsDocsEmitidos, valoresDe(imp), check, serie));
   }
   avanca();
   for (const Impressora& imp : impressoras) {
     Carrega(d.cdsMeiosPagamentos,
             Pacote(srv::MeiosPagamentos(imp.serie, st.CDFILIAL, st.CDCAIXA, dtIni, dtFin), "MeiosPagamentos"));
-    for (auto& l : LinhasR07(d.cdsMeiosPagamentos, valoresDe(imp), check)) linhas.push_back(std::move(l));
+    linhas.acrescenta(LinhasR07(d.cdsMeiosPagamentos, valoresDe(imp), check));
   }
 
   // Step 16: the file in one piece, under its guard.
-  resultado.linhas = linhas.size();
+  resultado.linhas = linhas.linhas();
   try {
-    kal::WriteLegalFile(resultado.arquivo, linhas);
+    kal::WriteFileAtomic(resultado.arquivo, linhas.bytes());
     resultado.gravado = true;
   } catch (const std::exception& e) {
     kal::Mensagem(e.what(), "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr);
   }
-  linhas.clear();
-  linhas.shrink_to_fit();
+  linhas.libera();
 
   // Step 17: only the file just written is signed; a failed save leaves an
   // older file of the same name as it was.

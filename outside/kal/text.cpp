@@ -118,7 +118,30 @@ std::string changeCase(std::string_view s, bool upper) {
 
 std::string UpperCase(std::string_view s) { return changeCase(s, true); }
 std::string LowerCase(std::string_view s) { return changeCase(s, false); }
-bool SameText(std::string_view a, std::string_view b) { return UpperCase(a) == UpperCase(b); }
+namespace {
+// The byte of UpperCase at this position; `aposC3` follows the two-byte
+// Latin-1 letters as changeCase does.
+unsigned char maiusculo(unsigned char c, bool& aposC3) {
+  if (aposC3) {
+    aposC3 = false;
+    return c >= 0xA0 && c <= 0xBE && c != 0xB7 ? static_cast<unsigned char>(c - 0x20) : c;
+  }
+  if (c < 0x80) return static_cast<unsigned char>(std::toupper(c));
+  aposC3 = c == 0xC3;
+  return c;
+}
+}  // namespace
+
+// UpperCase(a) == UpperCase(b) without building either: field names are
+// compared this way on every column access.
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  bool ca = false, cb = false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (maiusculo(static_cast<unsigned char>(a[i]), ca) != maiusculo(static_cast<unsigned char>(b[i]), cb))
+      return false;
+  return true;
+}
 bool StartsText(std::string_view prefix, std::string_view s) {
   return s.size() >= prefix.size() && SameText(prefix, s.substr(0, prefix.size()));
 }

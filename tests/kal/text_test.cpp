@@ -69,6 +69,15 @@ TEST(TextCase, PortugueseLettersChangeCase) {
   EXPECT_EQ(UpperCase("×÷"), "×÷");
 }
 
+// SameText answers as the comparison of both texts in upper case.
+TEST(TextCase, SameTextIsTheComparisonInUpperCase) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Tavolo.cds", "TAVOLO.CDS"}, {"ação", "AÇÃO"}, {"ação", "acao"}, {"×", "÷"}, {"é", "É"},
+      {"ab", "abc"},                {"", ""},         {"\xC3", "\xC3"}, {"x\xC3", "X\xC3"}, {"Ü1", "ü1"},
+      {"CDPRODUTO", "cdproduto "},  {"aÇ", "Aç"},     {"\xC3\xB7", "\xC3\x97"}};
+  for (const auto& [a, b] : cases) EXPECT_EQ(SameText(a, b), UpperCase(a) == UpperCase(b)) << a << " / " << b;
+}
+
 TEST(TextSplit, KeepsEmptyParts) {
   EXPECT_EQ(Split("a||b", '|'), (std::vector<std::string>{"a", "", "b"}));
   EXPECT_EQ(Split("", ','), (std::vector<std::string>{""}));
