@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The module's main job on a demo station: creates (or replaces) the demo
+# station in DIR (default /tmp/loja) with the last full month before today,
+# generates its signed "Registros do PAF-ECF" file for that month as the
+# point-of-sale host asks for it, and verifies the file's EAD record.
+#
+#   bash scripts/run.sh [DIR]
+#
+# MENUFISCAL_NOW ("yyyy-mm-dd hh:nn:ss") pins today, as it does for the
+# station; MENUFISCAL_BIN names another menufiscal executable.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+bin="${MENUFISCAL_BIN:-$here/build/bin/menufiscal}"
+dir="${1:-/tmp/loja}"
+if [ ! -x "$bin" ]; then
+  echo "run.sh: $bin is not built yet: bash scripts/build.sh" >&2
+  exit 1
+fi
+
+now="${MENUFISCAL_NOW:-$(date '+%Y-%m-%d %H:%M:%S')}"
+first="$(date -d "${now:0:7}-01 -1 month" +%d/%m/%Y)"
+last="$(date -d "${now:0:7}-01 -1 day" +%d/%m/%Y)"
+
+"$bin" demo "$dir" --month "${first:3}" --force
+file="$("$bin" --station "$dir" paf-ecf "$first" "$last")"
+echo "$file"
+"$bin" --station "$dir" ead verify "$file"
