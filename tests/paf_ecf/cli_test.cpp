@@ -1,5 +1,6 @@
 // menufiscal paf-ecf and the form's way through `menufiscal form`, as an
 // integrator runs them: the real executable and package on a demo station.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,4 +125,25 @@ TEST(PafEcfCli, TheFormScriptWritesTheFile) {
   const fs::path arquivo = fs::directory_iterator(e.dir / "Dados" / "MenuFiscal")->path();
   EXPECT_NE(s.out.find("seguinte diretório: " + arquivo.string()), std::string::npos) << s.out;
   EXPECT_EQ(menufiscal(e.station() + "ead verify " + arquivo.string()).status, 0);
+}
+
+// The host binds the entry by either name; without an open menu, a call
+// that is not automatic writes nothing and does not reach the host.
+TEST(PafEcfCli, ThePackageExportsTheEntryUnderBothNames) {
+  Estacao e;
+  setenv("MENUFISCAL_STATION", e.dir.c_str(), 1);
+  void* h = dlopen((fs::path(std::getenv("MENUFISCAL_TEST_BIN")) / "libPkg_kal00700.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(h, nullptr) << dlerror();
+  using Entrada = void (*)(const char*, const char*, const char*, const char*);
+  auto plain = reinterpret_cast<Entrada>(dlsym(h, "Gera_PAF_ECF"));
+  auto qualified = reinterpret_cast<Entrada>(dlsym(h, "Cli_kal00700_Gera_PAF_ECF"));
+  auto arquivo = reinterpret_cast<const char* (*)()>(dlsym(h, "MenuFiscal_ArquivoPAFECF"));
+  ASSERT_TRUE(plain && qualified && arquivo);
+  qualified("01/03/2024", "05/03/2024", "", "S");
+  EXPECT_STREQ(arquivo(), "");
+  EXPECT_TRUE(fs::is_empty(e.dir / "Dados" / "MenuFiscal"));
+  qualified("01/03/2024", "05/03/2024", "A", "");
+  EXPECT_TRUE(fs::exists(arquivo())) << arquivo();
+  dlclose(h);
+  unsetenv("MENUFISCAL_STATION");
 }

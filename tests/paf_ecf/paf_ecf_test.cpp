@@ -109,6 +109,14 @@ TEST_F(PafEcfTest, AutomaticModeWithTwoReductionsLeavesOutP2AndE2) {
   // Nothing is shown in the automatic mode when all goes well.
   EXPECT_TRUE(sink.messages.empty()) << ::testing::PrintToString(textos());
   EXPECT_TRUE(dialogs->ChamadasDe("AtivaProcesso").empty());
+
+  // A day without any movement still has its U1 and its E3.
+  form->Gera_PAF_ECF("01/01/2024", "01/01/2024", "A", "");
+  ASSERT_FALSE(form->arquivoPafEcf.empty()) << ::testing::PrintToString(textos());
+  ConfereArquivo(form->arquivoPafEcf, dir / "ead_public.pem");
+  const ArquivoPaf vazio = LeArquivo(form->arquivoPafEcf);
+  for (const char* r : {"A2", "H2", "S2", "S3", "R02", "R03", "R04", "R05", "R06", "R07"})
+    EXPECT_EQ(vazio.conta(r), 0) << r;
 }
 
 // The same day from the form writes P2 and E2; an automatic call for an
