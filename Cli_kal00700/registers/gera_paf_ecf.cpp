@@ -104,7 +104,7 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
     if (amb.progresso) amb.progresso(etapa, static_cast<int>(etapas.size()), etapas[static_cast<std::size_t>(etapa - 1)]);
   };
 
-  // Steps 2 and 3: the station serial and the file name. Called from the
+  // The station serial and the file name. Called from the
   // form the date part is the start-date field's (the same date there).
   Conteudo linhas;
   const std::string serieEstacao = station::StationSerial(amb.stationDir);
@@ -115,7 +115,7 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   ResultadoPafEcf resultado;
   resultado.arquivo = amb.diretorio / NomeArquivoPafEcf(codigo, serieEstacao, dataNome);
 
-  // Step 5: the establishment.
+  // The establishment.
   Carrega(d.cdsArqEmpresa, kal::MensagemMetodo(srv::getEmpresa(st.CDFILIAL), true, 0, "getEmpresa", kUnidade,
                                                st.CDFILIAL, st.IDESQUEMA));
   d.cdsArqEmpresa.First();
@@ -126,24 +126,23 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   valores.nrSerieEcf = serieEstacao;
   valores.mfAdicional = st.MFADICIONAL;
 
-  // Step 6: the stock instant of E3 (the service also fixes it in the store).
+  // The stock instant of E3 (the service also fixes it in the store).
   auto instante = srv::getDataHoraEstoque(serieEstacao, kal::FormatDateTime("dd/mm/yyyy", amb.agora()));
   if (auto* e = std::get_if<kal::ErrorText>(&instante)) throw std::runtime_error("getDataHoraEstoque: " + e->text);
   valores.instanteEstoque = InstanteEstoque(std::get<std::string>(instante));
 
-  // Step 7: the station printer's brand and model (E3, H2).
+  // The station printer's brand and model (E3, H2).
   MarcaModeloEstacao(st.IDTIPOIMPFIS, valores);
 
-  // Steps 8 and 9: U1, with its alteration check.
+  // U1, with its alteration check.
   avanca();
   linhas.push_back(RegistroU1(valores, &check));
 
-  // Step 10.
   avanca();
   Carrega(d.cdsA2, Pacote(srv::GetA2(st.CDFILIAL, st.CDCAIXA, pedido.dataIni, pedido.dataFin), "GetA2"));
   linhas.acrescenta(RegistrosA2(d.cdsA2));
 
-  // Step 11: P2 and E2, from the form always; in the automatic mode only
+  // P2 and E2, from the form always; in the automatic mode only
   // for an interval of at most one reduction Z.
   Carrega(d.cdsPrimRedz, Pacote(srv::getPrimRedz(pedido.dataIni, pedido.dataFin), "getPrimRedz"));
   const bool p2e2 = EscreveP2E2(pedido.modo, d.cdsPrimRedz);
@@ -161,17 +160,15 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
       linhas.acrescenta(RegistrosE2(*amb.cdsProdutoEstoque, valores, &check));
   }
 
-  // Step 12.
   avanca();
   linhas.push_back(RegistroE3(valores));
 
-  // Step 13.
   avanca();
   Carrega(d.cdsArqTrocoCart, kal::MensagemMetodo(srv::getTrocoCartao(st.CDFILIAL, st.CDCAIXA, dtIni, dtFin), true,
                                                  0, "getTrocoCartao", kUnidade, "", st.IDESQUEMA));
   linhas.acrescenta(RegistrosH2(d.cdsArqTrocoCart, valores));
 
-  // Step 14: the open tables and accounts, then their items.
+  // The open tables and accounts, then their items.
   avanca();
   Carrega(d.cdsA2aux, Pacote(srv::GetS2OPEN(st.CDFILIAL, pedido.dataIni, pedido.dataFin), "GetS2OPEN"));
   const BuscaCoo buscaCoo = [&d](const std::string& nrVendaRest) {
@@ -184,7 +181,7 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   Carrega(d.cdsA2aux, Pacote(srv::GetS3(st.CDFILIAL, pedido.dataIni, pedido.dataFin), "GetS3"));
   linhas.acrescenta(RegistrosS3(d.cdsA2aux, valores));
 
-  // Step 15: the fiscal printers of the branch, register by register.
+  // The fiscal printers of the branch, register by register.
   Carrega(d.cdsImpfis, Pacote(srv::GetImpfiscal(st.CDFILIAL), "GetImpfiscal"));
   struct Impressora {
     std::string serie;
@@ -294,7 +291,7 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
     linhas.acrescenta(LinhasR07(d.cdsMeiosPagamentos, valoresDe(imp), check));
   }
 
-  // Step 16: the file in one piece, under its guard.
+  // The file in one piece, under its guard.
   resultado.linhas = linhas.linhas();
   try {
     kal::WriteFileAtomic(resultado.arquivo, linhas.bytes());
@@ -304,7 +301,7 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   }
   linhas.libera();
 
-  // Step 17: only the file just written is signed; a failed save leaves an
+  // Only the file just written is signed; a failed save leaves an
   // older file of the same name as it was.
   if (resultado.gravado) {
     std::string assinatura;
