@@ -130,6 +130,7 @@ TfrmRelFiscais::TfrmRelFiscais(Outside outside) : outside_(std::move(outside)) {
   button(blbPAFECF, "blbPAFECF", "Gerar Arquivo", {120, 100, 170, 56});
   button(BlendedBitBtn4, "BlendedBitBtn4", "X", {370, 2, 34, 28});
 
+  label(lblEstoque, "lblEstoque", "Selecione o modelo de estoque para o arquivo", {20, 32, 344, 22});
   button(sbtEstoqueTot, "sbtEstoqueTot", "Estoque Total", {20, 60, 170, 56});
   button(sbtEstoqueParc, "sbtEstoqueParc", "Estoque Parcial", {210, 60, 170, 56});
   button(BlendedBitBtn5, "BlendedBitBtn5", "X", {370, 2, 34, 28});
@@ -211,7 +212,7 @@ void TfrmRelFiscais::registerControls() {
       &edtCooFin, &blbPesqDataIni, &blbPesqDataFin, &blbCooIni, &blbCooFin, &blbReducaoIni,
       &blbReducaoFin, &lblEcf, &edtNrSerieRedZ, &blbEcf, &blbImprimir, &blbGerar, &blbAtoCotepe,
       &btnSairTela3, &sbtSimplificada, &sbtCompleta, &BlendedBitBtn3, &lblTipoPaf, &edtdata1,
-      &edtdata2, &blbpesqdata1, &blbpesqdata2, &blbPAFECF, &BlendedBitBtn4, &sbtEstoqueTot,
+      &edtdata2, &blbpesqdata1, &blbpesqdata2, &blbPAFECF, &BlendedBitBtn4, &lblEstoque, &sbtEstoqueTot,
       &sbtEstoqueParc, &BlendedBitBtn5, &dbgEstoqueParc, &sbtProdPesq, &sbtProdLimp,
       &sbtProdGera, &btnEstoqueAnt, &btnEstoqueProx, &BlendedBitBtn6, &edtPeriodoVenda,
       &blbPesqPeriodo, &blbGerarVendaCPFCNPJ, &blbGerarVendaCPFCNPJT, &BlendedBitBtn7,

@@ -87,6 +87,7 @@ class TfrmRelFiscais {
   Edit edtdata1, edtdata2;
   Button blbpesqdata1, blbpesqdata2, blbPAFECF, BlendedBitBtn4;
   // page "ESTOQUE"
+  Label lblEstoque;
   Button sbtEstoqueTot, sbtEstoqueParc, BlendedBitBtn5;
   // page "ESTOQUEPARC"
   Grid dbgEstoqueParc;

@@ -74,6 +74,7 @@ constexpr Lugar kLugares[] = {
     {"blbPAFECF", "ntbMenuFiscal", "REGISTROS PAF - ECF", A},
     {"BlendedBitBtn4", "ntbMenuFiscal", "REGISTROS PAF - ECF", F},
     // page "ESTOQUE"
+    {"lblEstoque", "ntbMenuFiscal", "ESTOQUE", M},
     {"sbtEstoqueTot", "ntbMenuFiscal", "ESTOQUE", O},
     {"sbtEstoqueParc", "ntbMenuFiscal", "ESTOQUE", O},
     {"BlendedBitBtn5", "ntbMenuFiscal", "ESTOQUE", F},

@@ -93,7 +93,7 @@ void JanelaMenuFiscal::constroi() {
       if (nome == "lblMenuFiscal") {
         rotulo->setFont(dor00002::qt::FonteTitulo());
         rotulo->setStyleSheet(QStringLiteral("color: #132f4c;"));
-      } else if (nome == "lblOperacao" || nome == "lblTipoPaf") {
+      } else if (nome == "lblOperacao" || nome == "lblTipoPaf" || nome == "lblEstoque") {
         QFont f = dor00002::qt::FonteBase();
         f.setBold(true);
         rotulo->setFont(f);
