@@ -10,6 +10,7 @@
 
 #include "Cli_kal00700/form/frm_rel_fiscais.h"
 #include "Cli_kal00700/form/script.h"
+#include "Pkg_kal00700/janela.h"
 #include "Srv_kal00700/data_module.h"
 #include "dor00001/fiscal_printer.h"
 #include "dor00002/console_dialogs.h"
@@ -41,7 +42,7 @@ std::string& diretorio() {
 }
 
 struct Visao {
-  std::string mode = "headless";
+  std::string mode = "window";
   std::string arg;
   int resultado = 0;
 } visao;
@@ -102,7 +103,11 @@ void guardaArquivoPaf(const cli::form::TfrmRelFiscais& form) {
 }
 
 void mostraModal(cli::form::TfrmRelFiscais& form, dor00002::ScriptedDialogs* scripted,
-                 kal::RecordingMessageSink* recorder) {
+                 kal::RecordingMessageSink* recorder, pkg::SessaoJanela* janela) {
+  if (janela) {
+    janela->Mostra(form);
+    return;
+  }
   if (visao.mode == "script") {
     std::ifstream file;
     std::istream* in = &std::cin;
@@ -123,7 +128,7 @@ extern "C" {
 
 MF_EXPORT int MenuFiscal_DefineVisao(const char* mode, const char* arg) {
   const std::string m = mode ? mode : "";
-  if (m != "headless" && m != "script") return -1;
+  if (m != "headless" && m != "script" && m != "window") return -1;
   visao.mode = m;
   visao.arg = arg ? arg : "";
   return 0;
@@ -140,27 +145,31 @@ MF_EXPORT void RelFiscais(void) {
   if (scripted) kal::SetMessageSink(&recorder);
   std::unique_ptr<dor00002::Dialogs> dialogs;
   dor00002::ScriptedDialogs* scriptedDialogs = nullptr;
+  // The window when the station has a display; without one the lifecycle
+  // runs headless.
+  std::unique_ptr<pkg::SessaoJanela> janela;
   if (scripted) {
     auto d = std::make_unique<dor00002::ScriptedDialogs>(kal::StationDir());
     scriptedDialogs = d.get();
     dialogs = std::move(d);
-  } else {
+  } else if (visao.mode != "window" || !pkg::DisplayDisponivel()) {
     dialogs = std::make_unique<dor00002::ConsoleDialogs>(std::cin, std::cerr, kal::StationDir());
   }
   std::unique_ptr<dor00001::FiscalPrinter> printer;
   std::unique_ptr<cli::form::TfrmRelFiscais> form;
   try {
+    if (!dialogs) janela = std::make_unique<pkg::SessaoJanela>();
     kal::LoadStationSettings();
     printer = dor00001::CriaImpressoraFiscal();
     cli::form::Outside outside;
     outside.printer = printer.get();
-    outside.dialogs = dialogs.get();
+    outside.dialogs = janela ? &janela->dialogs() : dialogs.get();
     outside.dataModule = criaDataModule;
     form = std::make_unique<cli::form::TfrmRelFiscais>(outside);
     frmRelFiscais = form.get();
     form->progressoPaf = progressoTerminal();
     form->InicializaForm();
-    mostraModal(*form, scriptedDialogs, &recorder);
+    mostraModal(*form, scriptedDialogs, &recorder, janela.get());
     form->FormClose();
   } catch (const kal::Abort&) {
     visao.resultado = 1;
@@ -175,6 +184,7 @@ MF_EXPORT void RelFiscais(void) {
   form.reset();
   frmRelFiscais = nullptr;
   liberaDataModule();
+  janela.reset();
   if (scripted) {
     kal::SetMessageSink(nullptr);
     // What the script did not collect with `messages` still reaches the operator.
@@ -183,6 +193,19 @@ MF_EXPORT void RelFiscais(void) {
 }
 
 MF_EXPORT void Cli_kal00700_RelFiscais(void) { RelFiscais(); }
+
+MF_EXPORT int MenuFiscal_Imagem(const char* arquivo, const char* pagina, int nfce) {
+  try {
+    kal::LoadStationSettings();
+    pkg::SalvaImagem(arquivo ? arquivo : "", pagina ? pagina : "", nfce != 0);
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "menufiscal: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "menufiscal: the picture of the window failed\n");
+  }
+  return 1;
+}
 
 MF_EXPORT void Gera_PAF_ECF(const char* dataIni, const char* dataFin, const char* modo, const char* interativo) {
   const std::string ini = dataIni ? dataIni : "", fin = dataFin ? dataFin : "", m = modo ? modo : "",

@@ -45,14 +45,21 @@ void Cli_kal00700_Gera_PAF_ECF(const char* dataIni, const char* dataFin, const c
 // Gera_PAF_ECF or from the menu); "" when none was.
 const char* MenuFiscal_ArquivoPAFECF(void);
 
-// How RelFiscais shows the form in this process: "headless" (the default
-// without a display: says so on standard error and completes the
+// How RelFiscais shows the form in this process: "window" (the default:
+// the Qt window, modal, when a display is available; without one it runs
+// as "headless"), "headless" (says so on standard error and completes the
 // lifecycle), "script" (drives the form from the script file `arg`, "-" for
 // standard input, printing what the script asks on standard output).
 // Returns 0, or -1 for an unknown mode.
 int MenuFiscal_DefineVisao(const char* mode, const char* arg);
 // The exit status of the last scripted run: 0 when the script ran to its end.
 int MenuFiscal_ResultadoScript(void);
+
+// Draws the Menu Fiscal window of the station into the PNG file `arquivo`,
+// offscreen: the station files' start-up values without a database, in
+// NFC-e mode when `nfce`, with the page or panel `pagina` open when not
+// null or empty. Returns 0, or 1 after saying why on standard error.
+int MenuFiscal_Imagem(const char* arquivo, const char* pagina, int nfce);
 
 #ifdef __cplusplus
 }

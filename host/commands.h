@@ -15,6 +15,11 @@ void addPrinterCommands(CLI::App& app);
 void addQueryCommands(CLI::App& app);
 void addCdsCommands(CLI::App& app);
 void addStationCommands(CLI::App& app);
+void addWindowCommands(CLI::App& app);
+// The window needs a display: DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM.
+bool DisplayAvailable();
+// Opens the Menu Fiscal window through the package; its exit status.
+int OpenWindow();
 void addPafEcfCommands(CLI::App& app);
 
 }  // namespace host

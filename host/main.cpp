@@ -34,11 +34,14 @@ int main(int argc, char** argv) {
   host::addQueryCommands(app);
   host::addCdsCommands(app);
   host::addStationCommands(app);
+  host::addWindowCommands(app);
   host::addPafEcfCommands(app);
 
   try {
     app.parse(argc, argv);
     if (app.get_subcommands().empty()) {
+      // The station's own start: the window when there is a display.
+      if (host::DisplayAvailable()) return host::OpenWindow();
       std::cout << app.help();
       return 0;
     }

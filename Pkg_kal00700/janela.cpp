@@ -1,0 +1,183 @@
+#include "Pkg_kal00700/janela.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+#include "Cli_kal00700/form/frm_rel_fiscais.h"
+#include "Cli_kal00700/form/view/janela_menu_fiscal.h"
+#include "dor00001/scripted_printer.h"
+#include "dor00002/qt/estilo.h"
+#include "dor00002/qt/qt_dialogs.h"
+#include "dor00002/qt/qt_message_sink.h"
+#include "dor00002/scripted_dialogs.h"
+#include "kal/messages.h"
+#include "kal/settings.h"
+#include "kal/text.h"
+
+namespace pkg {
+
+namespace {
+
+bool definida(const char* nome) {
+  const char* v = std::getenv(nome);
+  return v && *v;
+}
+
+// The application of the window: the host's when it has one, else one of
+// the package's own for as long as the window is needed.
+class Aplicacao {
+ public:
+  explicit Aplicacao(bool foraDaTela) {
+    if (QApplication::instance()) return;
+    argv_ = {nome_, nullptr};
+    if (foraDaTela) {
+      argv_ = {nome_, opcao_, plataforma_, nullptr};
+      // Qt wants a private runtime directory; a picture drawn from a shell
+      // without a session gets one of its own, as Qt would make it.
+      if (!definida("XDG_RUNTIME_DIR")) {
+        const auto dir = std::filesystem::temp_directory_path() / ("runtime-menufiscal-" + std::to_string(getuid()));
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+        if (!ec) setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+      }
+    }
+    argc_ = static_cast<int>(argv_.size()) - 1;
+    app_ = std::make_unique<QApplication>(argc_, argv_.data());
+    dor00002::qt::AplicaEstilo(*app_);
+  }
+
+ private:
+  char nome_[11] = "menufiscal";
+  char opcao_[10] = "-platform";
+  char plataforma_[10] = "offscreen";
+  std::vector<char*> argv_;
+  int argc_ = 0;
+  std::unique_ptr<QApplication> app_;
+};
+
+// The pages of the working notebook, the button that opens each (in ECF and
+// in NFC-e mode; null when no single button does) and the notebook's height
+// on it.
+struct AberturaPagina {
+  const char* pagina;
+  const char* botaoEcf;
+  const char* botaoNfce;
+  int altura;
+};
+constexpr AberturaPagina kPaginas[] = {
+    {"LMF", "sbtLMF", nullptr, 90},
+    {"OUTROS", "blbArquivoMfd", "blbReqExterna", 271},
+    {"REGISTROS PAF - ECF", "sbtRegpadecf", "sbtRegpadecf", 177},
+    {"VENDACPFCNPJ", "blbVendaCPFCNPJ", "blbVendaCPFCNPJ", 177},
+    {"SINTEGRA", "blbVendaPeriodo", nullptr, 271},
+    {"ESTOQUE", nullptr, nullptr, 271},
+    {"ESTOQUEPARC", "sbtEstoqueParc", "sbtEstoqueParc", 271},
+    {"SINTEGRA NOVO", nullptr, nullptr, 271},
+};
+
+void abre(cli::form::TfrmRelFiscais& form, const std::string& nome) {
+  for (cli::form::Panel* painel : {&form.pnlPafNfceIdent, &form.pnlMesaAber})
+    if (kal::SameText(painel->name, nome)) {
+      form.ControleBotoes(false);
+      painel->visible = true;
+      return;
+    }
+  for (const AberturaPagina& a : kPaginas) {
+    if (!kal::SameText(a.pagina, nome)) continue;
+    // As the operator opens it: its button, when this build has its action.
+    if (const char* botao = form.station.SISTEMATVLNFCE ? a.botaoNfce : a.botaoEcf) {
+      form.Click(botao);
+      if (form.ntbMenuFiscal.visible && form.ntbMenuFiscal.page == a.pagina) return;
+      std::fprintf(stderr, "menufiscal: %s did not open the page \"%s\"; it is shown as its button leaves it\n",
+                   botao, a.pagina);
+    }
+    form.ControleBotoes(false);
+    form.ntbMenuFiscal.geometry.left = 38;
+    form.ntbMenuFiscal.geometry.top = 48;
+    form.ntbMenuFiscal.geometry.height = a.altura;
+    form.ntbMenuFiscal.visible = true;
+    form.ntbMenuFiscal.page = a.pagina;
+    return;
+  }
+  std::string nomes;
+  for (const AberturaPagina& a : kPaginas) nomes += std::string(nomes.empty() ? "" : ", ") + "\"" + a.pagina + "\"";
+  throw std::runtime_error("no page or panel \"" + nome + "\" in the Menu Fiscal (pages " + nomes +
+                           "; panels pnlPafNfceIdent, pnlMesaAber)");
+}
+
+}  // namespace
+
+bool DisplayDisponivel() {
+  return definida("DISPLAY") || definida("WAYLAND_DISPLAY") || definida("QT_QPA_PLATFORM");
+}
+
+struct SessaoJanela::Impl {
+  Aplicacao app{false};
+  dor00002::qt::QtDialogs dialogs{kal::StationDir()};
+  dor00002::qt::QtMessageSink mensagens;
+};
+
+SessaoJanela::SessaoJanela() : impl_(std::make_unique<Impl>()) { kal::SetMessageSink(&impl_->mensagens); }
+
+SessaoJanela::~SessaoJanela() { kal::SetMessageSink(nullptr); }
+
+dor00002::Dialogs& SessaoJanela::dialogs() { return impl_->dialogs; }
+
+void SessaoJanela::Mostra(cli::form::TfrmRelFiscais& form) {
+  cli::form::view::JanelaMenuFiscal janela(form);
+  impl_->dialogs.SetJanela(&janela);
+  // The window shows the state a message or a dialog speaks of.
+  auto sincroniza = [&janela] { janela.Sincroniza(); };
+  impl_->dialogs.SetAntesDeMostrar(sincroniza);
+  impl_->mensagens.SetAntesDeMostrar(sincroniza);
+  janela.ExecutaModal();
+  impl_->dialogs.SetAntesDeMostrar({});
+  impl_->mensagens.SetAntesDeMostrar({});
+  impl_->dialogs.SetJanela(nullptr);
+}
+
+void SalvaImagem(const std::string& arquivo, const std::string& pagina, bool nfce) {
+  Aplicacao app(true);
+  kal::RecordingMessageSink mensagens;
+  kal::SetMessageSink(&mensagens);
+  struct Restaura {
+    ~Restaura() { kal::SetMessageSink(nullptr); }
+  } restaura;
+  auto relata = [&mensagens] {
+    for (const auto& m : mensagens.messages) std::fprintf(stderr, "menufiscal: message: %s\n", m.text.c_str());
+    mensagens.messages.clear();
+  };
+
+  dor00001::ScriptedFiscalPrinter impressora;
+  dor00002::ScriptedDialogs dialogos(kal::StationDir());
+  cli::form::Outside outside;
+  outside.printer = &impressora;
+  outside.dialogs = &dialogos;
+  cli::form::TfrmRelFiscais form(outside);
+  form.InicializaForm();
+  if (nfce && !form.station.SISTEMATVLNFCE) {
+    form.station.SISTEMATVLNFCE = true;
+    form.PreparaBotoes();
+  }
+  if (!pagina.empty()) abre(form, pagina);
+  relata();
+
+  cli::form::view::JanelaMenuFiscal janela(form);
+  janela.setAttribute(Qt::WA_DontShowOnScreen);
+  janela.show();
+  QCoreApplication::processEvents();
+  const QPixmap imagem = janela.Imagem();
+  janela.hide();
+  if (!imagem.save(QString::fromStdString(arquivo), "PNG"))
+    throw std::runtime_error("cannot write the picture " + arquivo);
+}
+
+}  // namespace pkg
