@@ -53,6 +53,8 @@ class Aplicacao {
     app_ = std::make_unique<QApplication>(argc_, argv_.data());
     dor00002::qt::AplicaEstilo(*app_);
   }
+  // The application is the package's own (not the host's).
+  bool propria() const { return app_ != nullptr; }
 
  private:
   char nome_[11] = "menufiscal";
@@ -171,9 +173,12 @@ void SalvaImagem(const std::string& arquivo, const std::string& pagina, bool nfc
   relata();
 
   cli::form::view::JanelaMenuFiscal janela(form);
-  janela.setAttribute(Qt::WA_DontShowOnScreen);
+  // On the host's own screen the picture is drawn without showing it.
+  if (!app.propria()) janela.setAttribute(Qt::WA_DontShowOnScreen);
   janela.show();
-  QCoreApplication::processEvents();
+  // Active, as the operator sees it: the focused field is marked.
+  janela.activateWindow();
+  for (int i = 0; i < 20 && !janela.isActiveWindow(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   const QPixmap imagem = janela.Imagem();
   janela.hide();
   if (!imagem.save(QString::fromStdString(arquivo), "PNG"))
