@@ -11,11 +11,13 @@
 namespace dor00002::qt {
 
 JanelaProcesso::JanelaProcesso(QWidget* sobre)
-    : QWidget(sobre, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    : QWidget(sobre, Qt::Dialog | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("JanelaProcesso"));
+  AplicaEstilo(*this);
   setWindowModality(Qt::ApplicationModal);
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#JanelaProcesso { background: #ffffff; border: 3px solid #1d5c96; border-radius: 8px; }"));
+  setStyleSheet(styleSheet() +
+                QStringLiteral("#JanelaProcesso { background: #ffffff; border: 3px solid #1d5c96; border-radius: 8px; }"));
   setFixedWidth(400);
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(22, 20, 22, 20);

@@ -14,7 +14,18 @@ QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 }  // namespace
 
 QtDialogs::QtDialogs(std::filesystem::path stationDir) : Dialogs(std::move(stationDir)) {}
-QtDialogs::~QtDialogs() = default;
+QtDialogs::~QtDialogs() { delete processo_.data(); }
+
+JanelaProcesso* QtDialogs::janelaProcesso() const { return processo_.data(); }
+
+JanelaProcesso* QtDialogs::processo() {
+  // A dialog of the window it opens over, so it and the messages shown
+  // during the work stack above that window.
+  QWidget* sobre = pai();
+  if (processo_ && processo_->parentWidget() != sobre && processo_->isHidden()) delete processo_.data();
+  if (!processo_) processo_ = new JanelaProcesso(sobre);
+  return processo_;
+}
 
 QWidget* QtDialogs::pai() const {
   if (janela_) return janela_;
@@ -27,8 +38,7 @@ void QtDialogs::antes() const {
 
 void QtDialogs::AtivaProcesso(const void*, std::string_view texto, int, int) {
   antes();
-  if (!processo_) processo_ = std::make_unique<JanelaProcesso>();
-  processo_->Abre(q(texto), pai());
+  processo()->Abre(q(texto), pai());
 }
 
 void QtDialogs::DesativaProcesso() {
@@ -36,9 +46,9 @@ void QtDialogs::DesativaProcesso() {
 }
 
 void QtDialogs::UpdBarraProgresso(int posicao, int maximo, std::string_view texto) {
-  if (!processo_) processo_ = std::make_unique<JanelaProcesso>();
-  if (processo_->isHidden()) processo_->Abre(QString(), pai());
-  processo_->Progresso(posicao, maximo, q(texto));
+  JanelaProcesso* j = processo();
+  if (j->isHidden()) j->Abre(QString(), pai());
+  j->Progresso(posicao, maximo, q(texto));
 }
 
 std::string QtDialogs::TouchCalendar(int, int, int) {

@@ -37,7 +37,7 @@ class QtDialogs : public Dialogs {
                 int p6 = 0, int p7 = 0, int p8 = 0) override;
 
   // The waiting window while it exists (for the window's tests).
-  JanelaProcesso* janelaProcesso() const { return processo_.get(); }
+  JanelaProcesso* janelaProcesso() const;
 
  private:
   QWidget* pai() const;
@@ -45,7 +45,9 @@ class QtDialogs : public Dialogs {
 
   QPointer<QWidget> janela_;
   std::function<void()> antes_;
-  std::unique_ptr<JanelaProcesso> processo_;
+  // Owned by the window it opens over (deleted with it), else by this.
+  QPointer<JanelaProcesso> processo_;
+  JanelaProcesso* processo();
 };
 
 }  // namespace dor00002::qt
