@@ -96,10 +96,10 @@ void abre(cli::form::TfrmRelFiscais& form, const std::string& nome) {
     if (!kal::SameText(a.pagina, nome)) continue;
     // As the operator opens it: its button, when this build has its action.
     if (const char* botao = form.station.SISTEMATVLNFCE ? a.botaoNfce : a.botaoEcf) {
-      form.Click(botao);
+      const bool temAcao = form.Click(botao);
       if (form.ntbMenuFiscal.visible && form.ntbMenuFiscal.page == a.pagina) return;
-      std::fprintf(stderr, "menufiscal: %s did not open the page \"%s\"; it is shown as its button leaves it\n",
-                   botao, a.pagina);
+      std::fprintf(stderr, "menufiscal: %s %s; the page \"%s\" is shown without it\n", botao,
+                   temAcao ? "did not open the page" : "has no action in this build", a.pagina);
     }
     form.ControleBotoes(false);
     form.ntbMenuFiscal.geometry.left = 38;
