@@ -20,6 +20,7 @@ void registerNotas(Catalogue& c);       // notes.cpp: NF-e notes and sales with 
 void registerVendas(Catalogue& c);         // sales.cpp: registers A2, J1 and J2, receipts by payment type
 void registerMesas(Catalogue& c);          // tables.cpp: tables, accounts and orders (S2, S3), transfers
 void registerArquivosLegais(Catalogue& c); // legal.cpp: card change, requisitions, CPF/CNPJ, Sintegra, XML checks
+void registerPrecos(Catalogue& c);         // prices.cpp: base prices and price rules
 
 struct Group {
   const char* name;
@@ -40,6 +41,7 @@ inline constexpr Group kGroups[] = {
     {"sales", registerVendas},
     {"tables", registerMesas},
     {"legal", registerArquivosLegais},
+    {"prices", registerPrecos},
 };
 
 }  // namespace srv::sql
