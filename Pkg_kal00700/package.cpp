@@ -12,6 +12,7 @@
 #include "Cli_kal00700/form/script.h"
 #include "Pkg_kal00700/janela.h"
 #include "Srv_kal00700/data_module.h"
+#include "Srv_kal00700/services_precos.h"
 #include "dor00001/fiscal_printer.h"
 #include "dor00002/console_dialogs.h"
 #include "dor00002/scripted_dialogs.h"
@@ -164,6 +165,7 @@ MF_EXPORT void RelFiscais(void) {
     cli::form::Outside outside;
     outside.printer = printer.get();
     outside.dialogs = janela ? &janela->dialogs() : dialogs.get();
+    outside.dialogs->SetFontePreco(srv::FontePrecoDaLoja);
     outside.dataModule = criaDataModule;
     form = std::make_unique<cli::form::TfrmRelFiscais>(outside);
     frmRelFiscais = form.get();
@@ -225,6 +227,7 @@ MF_EXPORT void Gera_PAF_ECF(const char* dataIni, const char* dataFin, const char
       cli::form::Outside outside;
       outside.printer = printer.get();
       outside.dialogs = dialogs.get();
+      outside.dialogs->SetFontePreco(srv::FontePrecoDaLoja);
       outside.dataModule = criaDataModule;
       form = std::make_unique<cli::form::TfrmRelFiscais>(outside);
       frmRelFiscais = form.get();
