@@ -6,15 +6,18 @@
 #
 #   bash scripts/run.sh [DIR]
 #
-# MENUFISCAL_NOW ("yyyy-mm-dd hh:nn:ss") pins today, as it does for the
-# station; MENUFISCAL_BIN names another menufiscal executable.
+# It installs what is missing and builds first (scripts/build.sh). MENUFISCAL_NOW
+# ("yyyy-mm-dd hh:nn:ss") pins today, as it does for the station; MENUFISCAL_BIN
+# names another menufiscal executable (nothing is built then).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-bin="${MENUFISCAL_BIN:-$here/build/bin/menufiscal}"
 dir="${1:-/tmp/loja}"
-if [ ! -x "$bin" ]; then
-  echo "run.sh: $bin is not built yet: bash scripts/build.sh" >&2
-  exit 1
+if [ -n "${MENUFISCAL_BIN:-}" ]; then
+  bin="$MENUFISCAL_BIN"
+else
+  # Sets up first: installs what is missing and builds (incremental).
+  bash "$here/scripts/build.sh" >&2
+  bin="$here/build/bin/menufiscal"
 fi
 
 now="${MENUFISCAL_NOW:-$(date '+%Y-%m-%d %H:%M:%S')}"
