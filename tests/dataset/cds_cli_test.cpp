@@ -1,5 +1,7 @@
 // menufiscal cds ... as an integrator runs it: the real executable.
 #include <gtest/gtest.h>
+
+#include "run_menufiscal.h"
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -18,23 +20,8 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 using namespace pkt;
 
-struct Outcome {
-  int status;
-  std::string out;
-};
-
-Outcome run(const std::string& args) {
-  const std::string cmd = std::string(std::getenv("MENUFISCAL_TEST_BIN")) + "/menufiscal " + args + " 2>&1";
-  Outcome r{-1, {}};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+using testcli::Outcome;
+Outcome run(const std::string& args) { return testcli::RunMenufiscal(args); }
 
 class CdsCli : public ::testing::Test {
  protected:

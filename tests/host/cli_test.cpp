@@ -1,5 +1,7 @@
 // The command line as an integrator uses it: run the real executable.
 #include <gtest/gtest.h>
+
+#include "run_menufiscal.h"
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -13,23 +15,8 @@
 namespace fs = std::filesystem;
 
 namespace {
-struct Outcome {
-  int status;
-  std::string out;
-};
-
-Outcome run(const std::string& args) {
-  const std::string cmd = std::string(std::getenv("MENUFISCAL_TEST_BIN")) + "/menufiscal " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  Outcome r{-1, {}};
-  if (!p) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+using testcli::Outcome;
+Outcome run(const std::string& args) { return testcli::RunMenufiscal(args); }
 
 struct Station {
   fs::path dir = fs::temp_directory_path() / ("host_cli_" + std::to_string(getpid()));

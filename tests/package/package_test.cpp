@@ -2,6 +2,8 @@
 // bound by name; and the Menu Fiscal driven end to end on a demo station.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include "run_menufiscal.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,27 +18,11 @@
 namespace fs = std::filesystem;
 
 namespace {
-const fs::path kBin = std::getenv("MENUFISCAL_TEST_BIN") ? std::getenv("MENUFISCAL_TEST_BIN") : ".";
+const fs::path kBin = testcli::BinDir();
 
-struct Outcome {
-  int status;
-  std::string out;
-};
-
+using testcli::Outcome;
 Outcome run(const std::string& args, const std::string& input = "") {
-  const fs::path in = fs::temp_directory_path() / ("pkg_in_" + std::to_string(getpid()));
-  std::ofstream(in) << input;
-  const std::string cmd = (kBin / "menufiscal").string() + " " + args + " < " + in.string() + " 2>&1";
-  Outcome r{-1, {}};
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  }
-  fs::remove(in);
-  return r;
+  return testcli::RunMenufiscal(args, &input);
 }
 
 struct TempDir {
