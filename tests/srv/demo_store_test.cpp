@@ -10,33 +10,11 @@
 #include "Srv_kal00700/services.h"
 #include "kal/rtl.h"
 #include "kal/settings.h"
+#include "store_fixture.h"
 
 namespace {
 
-class DemoStore : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* bin = std::getenv("MENUFISCAL_TEST_BIN");
-    ASSERT_NE(bin, nullptr) << "MENUFISCAL_TEST_BIN not set (run through ctest)";
-    char tmpl[] = "/tmp/mf-demo-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    const std::string cmd = std::string(bin) + "/menufiscal demo " + (dir_ / "loja").string() +
-                            " --seed 7 --month 01/2024 >/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    kal::SetStationDir(dir_ / "loja");
-    kal::LoadStationSettings();
-    srv::CreateDataModule();
-  }
-  void TearDown() override {
-    srv::FreeDataModule();
-    kal::SetStationDir("");
-    kal::settings().clear();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::filesystem::path dir_;
-};
+class DemoStore : public srvtest::DemoStationTest {};
 
 template <class T>
 const T& ok(const kal::ServerResult<T>& r) {

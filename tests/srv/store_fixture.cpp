@@ -198,4 +198,26 @@ kal::TDateTime At(const std::string& text) {
 PinnedNow::PinnedNow(const std::string& text) { setenv("MENUFISCAL_NOW", text.c_str(), 1); }
 PinnedNow::~PinnedNow() { unsetenv("MENUFISCAL_NOW"); }
 
+void DemoStationTest::SetUp() {
+  const char* bin = std::getenv("MENUFISCAL_TEST_BIN");
+  ASSERT_NE(bin, nullptr) << "MENUFISCAL_TEST_BIN not set (run through ctest)";
+  char tmpl[] = "/tmp/mf-demo-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  dir_ = tmpl;
+  const std::string cmd =
+      std::string(bin) + "/menufiscal demo " + (dir_ / "loja").string() + " --seed 7 --month 01/2024 >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  kal::SetStationDir(dir_ / "loja");
+  kal::LoadStationSettings();
+  srv::CreateDataModule();
+}
+
+void DemoStationTest::TearDown() {
+  srv::FreeDataModule();
+  kal::SetStationDir("");
+  kal::settings().clear();
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
 }  // namespace srvtest

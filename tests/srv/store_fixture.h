@@ -76,6 +76,15 @@ class StoreTest : public ::testing::TestWithParam<Engine> {
   std::unique_ptr<Store> store_;
 };
 
+// A demo station made by the real executable (seed 7, January 2024), with
+// its store connected as the data module; removed afterwards.
+class DemoStationTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::filesystem::path dir_;
+};
+
 std::string EngineParamName(const ::testing::TestParamInfo<Engine>& info);
 
 // kal::TDateTime from "yyyy-mm-dd hh:nn:ss".

@@ -11,6 +11,7 @@
 #include "Srv_kal00700/services_products.h"
 #include "Srv_kal00700/services_redz.h"
 #include "kal/settings.h"
+#include "store_fixture.h"
 
 namespace {
 
@@ -20,28 +21,8 @@ const T& ok(const kal::ServerResult<T>& r) {
   return std::get<T>(r);
 }
 
-class DemoMovto : public ::testing::Test {
+class DemoMovto : public srvtest::DemoStationTest {
  protected:
-  void SetUp() override {
-    const char* bin = std::getenv("MENUFISCAL_TEST_BIN");
-    ASSERT_NE(bin, nullptr) << "MENUFISCAL_TEST_BIN not set (run through ctest)";
-    char tmpl[] = "/tmp/mf-demo-redz-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    const std::string cmd = std::string(bin) + "/menufiscal demo " + (dir_ / "loja").string() +
-                            " --seed 7 --month 01/2024 >/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    kal::SetStationDir(dir_ / "loja");
-    kal::LoadStationSettings();
-    srv::CreateDataModule();
-  }
-  void TearDown() override {
-    srv::FreeDataModule();
-    kal::SetStationDir("");
-    kal::settings().clear();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
   // A count by a statement of the test.
   long long count(const std::string& sql, const srv::Bindings& values) {
     srv::sql::Statement s;
@@ -51,7 +32,6 @@ class DemoMovto : public ::testing::Test {
     const ds::Dataset d = srv::rdmRelFiscais->adcRelFiscal.OpenQuery(s, s, values);
     return d.Fields(0).AsInteger();
   }
-  std::filesystem::path dir_;
 };
 
 TEST_F(DemoMovto, EveryPrinterOfTheBranchHasItsMovement) {
