@@ -1,20 +1,12 @@
-// The one table of fiscal printer types (IDTIPOIMPFIS): the brand and model
-// the legal files write when the database gives none.
+// Brand and model of the station's fiscal printer type (IDTIPOIMPFIS), as the
+// legal files write them when the database gives none. The table itself is
+// the fiscal printer layer's (dor00001/printer_types.h): one table of printer
+// types for the whole module.
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace cli {
-
-struct PrinterType {
-  int code;
-  const char* brand;
-  const char* model;
-};
-
-// The entry of a printer type code, or nothing for a code outside the table.
-std::optional<PrinterType> FindPrinterType(int code);
 
 // Sets model to the model of the code; leaves it unchanged for any other code.
 void RetornaModeloImpressora(int code, std::string& model);
