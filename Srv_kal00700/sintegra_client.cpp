@@ -163,7 +163,7 @@ class Connection {
       const long long left = remainingMs(deadline_);
       if (left == 0)
         fail("the application server " + where_ + " did not " + what + " within " +
-             kal::FloatToStr(options_.answerTimeout.count() / 1000.0) + " s");
+             kal::FloatToStr(static_cast<double>(options_.answerTimeout.count()) / 1000.0) + " s");
       pollfd p{fd_, events, 0};
       const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1'000'000)));
       if (r > 0) return;
@@ -230,7 +230,7 @@ class Connection {
           ::close(fd);
           ::freeaddrinfo(list);
           fail("the application server " + where_ + " did not accept the connection within " +
-               kal::FloatToStr(options_.connectTimeout.count() / 1000.0) + " s");
+               kal::FloatToStr(static_cast<double>(options_.connectTimeout.count()) / 1000.0) + " s");
         }
         int soError = 0;
         socklen_t len = sizeof soError;

@@ -84,9 +84,9 @@ void TfrmRelFiscais::Gera_PAF_ECF(const std::string& dataIni, const std::string&
   amb.cdsProdutoEstoque = &cdsProdutoEstoque;
   amb.cdsProdutoAux = &cdsProdutoAux;
   amb.carregaProdutos = [this] { CarregaProdutos(); };
-  amb.progresso = [this, mostra](int posicao, int total, std::string_view registro) {
-    if (mostra && outside_.dialogs) dialogs().UpdBarraProgresso(posicao, total, registro);
-    if (progressoPaf) progressoPaf(posicao, total, registro);
+  amb.progresso = [this, mostra](int atual, int total, std::string_view registro) {
+    if (mostra && outside_.dialogs) dialogs().UpdBarraProgresso(atual, total, registro);
+    if (progressoPaf) progressoPaf(atual, total, registro);
   };
 
   // The waiting window closes when the generation ends, also by an error.

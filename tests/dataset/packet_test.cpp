@@ -244,7 +244,7 @@ TEST_P(ChangeLog, KeepsVisibleRowsAndResolvesNotChangedFields) {
 
 INSTANTIATE_TEST_SUITE_P(Packets, ChangeLog,
                          ::testing::Values(ChangeLogCase{"WithChangeLog", true}, ChangeLogCase{"WithoutChangeLog", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(BinaryPacket, AChangeLogThatLoopsGivesNullInsteadOfHanging) {
   const std::vector<pkt::Field> fields = {{"A", 0x00490001, 0, {width(3)}}, {"B", 0x00010004}};

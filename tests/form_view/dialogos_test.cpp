@@ -181,7 +181,7 @@ TEST(QtDialogs, SearchShowsTheVisibleFieldsSortsFiltersAndChooses) {
         EXPECT_EQ(p->linhasMostradas().size(), 2);
         // The operator touches "CAFÉ EXPRESSO" and chooses it.
         const QList<int> linhas = p->linhasMostradas();
-        const int r = linhas.indexOf(4);
+        const int r = static_cast<int>(linhas.indexOf(4));
         ASSERT_GE(r, 0);
         QTableView* t = tabela(p);
         QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(t->model()->index(r, 1)).center());

@@ -35,7 +35,7 @@ TEST(DateTime, DecodeRoundTripsToTheMillisecond) {
 TEST(DateTime, PacketHalvesRoundTrip) {
   const TDateTime t = EncodeDateTime(1988, 5, 3, 12, 0, 0);
   const std::int64_t day = DateToDayNumber(t), ms = TimeToMSecs(t);
-  EXPECT_EQ(day * 86400000.0 + ms, 62714347200000.0);
+  EXPECT_EQ(day * 86400000 + ms, 62714347200000);
   EXPECT_EQ(FromDayNumberAndMSecs(day, ms), t);
 }
 

@@ -184,11 +184,11 @@ void WriteStationFiles(const std::filesystem::path& dir, const Options& o, const
       defs.Add(n, ds::FieldType::String, w);
     d.CreateDataSet();
     const kal::TDateTime saved(last.value + (23 * 60 + 58) / 1440.0);
-    std::vector<const Product*> list;
+    std::vector<const Product*> stocked;
     for (const Product& p : f.products)
-      if (p.level == 3 && p.active != 'N' && p.tree.rfind("03", 0) != 0 && p.code != "2303") list.push_back(&p);
-    std::sort(list.begin(), list.end(), [](const Product* a, const Product* b) { return a->code < b->code; });
-    for (const Product* p : list)
+      if (p.level == 3 && p.active != 'N' && p.tree.rfind("03", 0) != 0 && p.code != "2303") stocked.push_back(&p);
+    std::sort(stocked.begin(), stocked.end(), [](const Product* a, const Product* b) { return a->code < b->code; });
+    for (const Product* p : stocked)
       d.AppendRecord({0.0, saved, "A", "A", p->code, p->tree, p->fiscalName.empty() ? p->name : p->fiscalName,
                       p->weighed ? "S" : "N", p->unit, "1", "A", "1",
                       p->barcode.empty() ? ds::Value() : ds::Value(p->barcode),
