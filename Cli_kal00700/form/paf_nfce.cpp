@@ -35,7 +35,6 @@ void TfrmRelFiscais::Gera_PAF_NFCE(const std::string& dataIni, const std::string
   amb.cdsProdutoEstoque = &cdsProdutoEstoque;
   amb.cdsProdutoAux = &cdsProdutoAux;
   amb.carregaProdutos = [this] { CarregaProdutos(); };
-  if (assinaPafNfce) amb.assina = assinaPafNfce;
   amb.progresso = [this](int posicao, int total, std::string_view registro) {
     dialogs().UpdBarraProgresso(posicao, total, registro);
   };
@@ -52,6 +51,13 @@ void TfrmRelFiscais::Gera_PAF_NFCE(const std::string& dataIni, const std::string
   } janela;
   dialogs().AtivaProcesso(this, msgPadrao().Msg("Aguarde_Geracao"), posicao[0], posicao[1]);
   janela.d = &dialogs();
+  // The file is written when the signature begins: the window closes first.
+  const registers::AssinaArquivo assina =
+      assinaPafNfce ? assinaPafNfce : registers::AssinaArquivo(registers::AssinaRotaB);
+  amb.assina = [&janela, &assina](const std::filesystem::path& arquivo) {
+    janela.fecha();
+    return assina(arquivo);
+  };
 
   const registers::ResultadoPafNfce r = registers::GeraPafNfce(pedido, amb);
   arquivoPafNfce = r.arquivo;

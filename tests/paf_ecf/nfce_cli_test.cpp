@@ -1,6 +1,7 @@
 // menufiscal paf-nfce, the form's way through `menufiscal form` and the
 // refusals of a registers command on a station of the other mode, as an
 // integrator runs them: the real executable and package on demo stations.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -137,4 +138,28 @@ TEST(PafNfceCli, TheWrongModeIsRefused) {
     EXPECT_NE(s.out.find(c.usar), std::string::npos) << s.out;
     EXPECT_TRUE(fs::is_empty(e.saida())) << c.comando;
   }
+}
+
+// The host binds the entry by either name; without the menu open a form is
+// made for the call, and the signature is reported.
+TEST(PafNfceCli, ThePackageExportsTheEntryUnderBothNames) {
+  Estacao e(true);
+  setenv("MENUFISCAL_STATION", e.dir.c_str(), 1);
+  void* h = dlopen((testcli::BinDir() / "libPkg_kal00700.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(h, nullptr) << dlerror();
+  using Entrada = void (*)(const char*, const char*, const char*, const char*);
+  auto plain = reinterpret_cast<Entrada>(dlsym(h, "Gera_PAF_NFCE"));
+  auto qualified = reinterpret_cast<Entrada>(dlsym(h, "Cli_kal00700_Gera_PAF_NFCE"));
+  auto arquivo = reinterpret_cast<const char* (*)()>(dlsym(h, "MenuFiscal_ArquivoPAFNFCE"));
+  auto assinado = reinterpret_cast<int (*)()>(dlsym(h, "MenuFiscal_AssinadoPAFNFCE"));
+  ASSERT_TRUE(plain && qualified && arquivo && assinado);
+  qualified("01/03/2024", "05/03/2024", "", "S");
+  EXPECT_EQ(arquivo(), e.arquivo().string());
+  EXPECT_EQ(assinado(), 1);
+  ConfereLinhas(e.arquivo());
+  plain("31/02/2024", "05/03/2024", "A", "");
+  EXPECT_STREQ(arquivo(), "");
+  EXPECT_EQ(assinado(), 0);
+  dlclose(h);
+  unsetenv("MENUFISCAL_STATION");
 }

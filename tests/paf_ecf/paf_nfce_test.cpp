@@ -143,7 +143,14 @@ TEST_F(PafNfceTest, TheFormsWayWritesTheSignedNfceFile) {
 // Days without NFC-e documents: no J1 or J2, the rest written and signed.
 TEST_F(PafNfceTest, AnIntervalWithoutDocuments) {
   criaEstacao(5, false, true);
+  // The file is signed once, after the waiting window has closed.
+  std::vector<bool> janelaAberta;
+  form->assinaPafNfce = [&](const fs::path& arquivo) {
+    janelaAberta.push_back(dialogs->processoAtivo);
+    return cli::registers::AssinaRotaB(arquivo);
+  };
   geraPeloMenu("10/04/2024", "11/04/2024");
+  EXPECT_EQ(janelaAberta, std::vector<bool>{false});
   ASSERT_FALSE(form->arquivoPafNfce.empty()) << ::testing::PrintToString(textos());
   const ArquivoPaf a = ConfereLinhas(form->arquivoPafNfce);
   EXPECT_EQ(a.conta("J1"), 0);
