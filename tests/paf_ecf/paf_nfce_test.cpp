@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "Cli_kal00700/messages/catalogue.h"
 #include "Cli_kal00700/registers/gera_paf_nfce.h"
@@ -15,6 +16,7 @@
 #include "Srv_kal00700/services_docs.h"
 #include "kal/rtl.h"
 #include "kal/settings.h"
+#include "kal/text.h"
 #include "paf_ecf_fixture.h"
 #include "sign/ead.h"
 
@@ -107,7 +109,9 @@ TEST_F(PafNfceTest, TheFormsWayWritesTheSignedNfceFile) {
   EXPECT_GT(a.conta("E2"), 0);
   EXPECT_GT(a.conta("S3"), 0);
   bool comprador = false, semComprador = false;
+  std::set<char> situacoes;  // of the J2 items
   for (const Linha& l : a.linhas) {
+    if (l.tipo == "J2") situacoes.insert(l.texto[189]);
     if (l.tipo == "J1") {
       (l.texto.substr(138) == "00000000000000" ? semComprador : comprador) = true;
       EXPECT_EQ(l.texto.substr(2, 14), "12345678000195") << l.texto;
@@ -118,6 +122,7 @@ TEST_F(PafNfceTest, TheFormsWayWritesTheSignedNfceFile) {
   }
   EXPECT_TRUE(comprador);
   EXPECT_TRUE(semComprador);
+  EXPECT_TRUE(situacoes.count('T') && situacoes.size() > 1) << ::testing::PrintToString(situacoes);
 
   ASSERT_EQ(textos(), (std::vector<std::string>{msg("Diretorio_RegistrosPAFECF") + " " + arquivo.string()}));
   EXPECT_EQ(sink.messages[0].kind, kal::TTipoMsg::Informacao);
@@ -232,4 +237,28 @@ TEST_F(PafNfceTest, TheIdentificationPanelShowsTheStationsValues) {
   ASSERT_TRUE(form->Click("btnSairIdentPafNfce"));
   EXPECT_FALSE(form->pnlPafNfceIdent.visible);
   EXPECT_TRUE(form->sbtRegpadecf.enabled);
+}
+
+// The partial stock in NFC-e mode: one E2 line per pick, in the NFC-e width.
+TEST_F(PafNfceTest, PartialStockWritesThePicks) {
+  criaEstacao(3, false, true);
+  ASSERT_TRUE(form->Click("sbtRegpadecf"));
+  form->SetText("edtdata1", "01/03/2024");
+  form->SetText("edtdata2", "03/03/2024");
+  ASSERT_TRUE(form->Click("blbPAFECF"));
+  ASSERT_TRUE(form->Click("sbtEstoqueParc"));
+  dialogs->RespondePesquisa("CDPRODUTO", ds::Value("2001"));
+  form->FormKeyDown(cli::form::Key::F6);
+  dialogs->RespondePesquisa("CDPRODUTO", ds::Value("1001"));
+  form->FormKeyDown(cli::form::Key::F6);
+  form->FormKeyDown(cli::form::Key::F8);
+  ASSERT_FALSE(form->arquivoPafNfce.empty()) << ::testing::PrintToString(textos());
+  const ArquivoPaf a = ConfereLinhas(form->arquivoPafNfce);
+  ASSERT_EQ(a.conta("E2"), 2);
+  std::vector<std::string> codigos;
+  for (const Linha& l : a.linhas)
+    if (l.tipo == "E2") codigos.push_back(kal::Trim(l.texto.substr(16, 14)));
+  EXPECT_EQ(codigos, (std::vector<std::string>{"7891000001011", "0101001"}));  // barcode, else tree code
+  ConfereAssinatura(form->arquivoPafNfce, dir / "ead_public.pem");
+  EXPECT_EQ(form->cdsProdutoAux.RecordCount(), 2);  // the picks stay for another file
 }
