@@ -8,6 +8,7 @@
 
 #include "Cli_kal00700/registers/registros_nfce.h"
 #include "kal/datetime.h"
+#include "kal/rtl.h"
 #include "kal/text.h"
 
 using namespace cli::registers;
@@ -169,4 +170,22 @@ TEST(J2, TotalizerBySituation) {
 TEST(J2, AQuantityOfTenThousandIsRefused) {
   ds::Dataset j2 = J2Rows({{"1", "X", "Y", 10000, "UN", 1, ds::Value(), ds::Value(), 1, "N", 0}});
   EXPECT_THROW(RegistrosJ2(j2, Valores()), ValorForaDoCampo);
+}
+
+TEST(J1J2, TheStationsDecimalSeparatorLeavesTheLinesAlone) {
+  auto linhas = [] {
+    ds::Dataset j1 = J1Rows({{kal::EncodeDate(2024, 3, 5), 1234.5, 0.75, 0.1, 1233.85, "1", kChave.c_str(), "7",
+                              "001", {}}});
+    ds::Dataset j2 = J2Rows({{"1", "X", "Y", 0.125, "KG", 49.9, 0.01, 0.02, 6.25, "T", 17.5}});
+    return RegistrosJ1(j1, Valores()).at(0) + RegistrosJ2(j2, Valores()).at(0);
+  };
+  const std::string virgula = linhas();
+  const char antes = kal::formatSettings().decimalSeparator;
+  kal::formatSettings().decimalSeparator = '.';
+  const std::string ponto = linhas();
+  kal::formatSettings().decimalSeparator = antes;
+  EXPECT_EQ(ponto, virgula);
+  EXPECT_EQ(virgula.substr(24, 14), "00000000123450");
+  EXPECT_EQ(virgula.substr(152 + 141, 7), "0000125");
+  EXPECT_EQ(virgula.substr(152 + 189, 7), "T1750  ");
 }
