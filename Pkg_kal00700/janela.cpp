@@ -88,6 +88,10 @@ constexpr AberturaPagina kPaginas[] = {
 void abre(cli::form::TfrmRelFiscais& form, const std::string& nome) {
   for (cli::form::Panel* painel : {&form.pnlPafNfceIdent, &form.pnlMesaAber})
     if (kal::SameText(painel->name, nome)) {
+      // The NFC-e identification as its button shows it, with the station's values.
+      if (painel == &form.pnlPafNfceIdent && form.station.SISTEMATVLNFCE && form.Click("blbPafNfce") &&
+          painel->visible)
+        return;
       form.ControleBotoes(false);
       painel->visible = true;
       return;

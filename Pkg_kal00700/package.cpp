@@ -103,6 +103,20 @@ void guardaArquivoPaf(const cli::form::TfrmRelFiscais& form) {
   if (!form.arquivoPafEcf.empty()) ultimoArquivoPaf() = form.arquivoPafEcf.string();
 }
 
+struct UltimoPafNfce {
+  std::string arquivo;
+  bool assinado = false;
+};
+UltimoPafNfce& ultimoPafNfce() {
+  static UltimoPafNfce u;
+  return u;
+}
+
+void guardaArquivoPafNfce(const cli::form::TfrmRelFiscais& form) {
+  if (form.arquivoPafNfce.empty()) return;
+  ultimoPafNfce() = {form.arquivoPafNfce.string(), form.pafNfceAssinado};
+}
+
 void mostraModal(cli::form::TfrmRelFiscais& form, dor00002::ScriptedDialogs* scripted,
                  kal::RecordingMessageSink* recorder, pkg::SessaoJanela* janela) {
   if (janela) {
@@ -183,6 +197,7 @@ MF_EXPORT void RelFiscais(void) {
     kal::Mensagem("erro desconhecido", "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr);
   }
   if (form) guardaArquivoPaf(*form);
+  if (form) guardaArquivoPafNfce(*form);
   form.reset();
   frmRelFiscais = nullptr;
   liberaDataModule();
@@ -259,5 +274,56 @@ MF_EXPORT void Cli_kal00700_Gera_PAF_ECF(const char* dataIni, const char* dataFi
 }
 
 MF_EXPORT const char* MenuFiscal_ArquivoPAFECF(void) { return ultimoArquivoPaf().c_str(); }
+
+MF_EXPORT void Gera_PAF_NFCE(const char* dataIni, const char* dataFin, const char* modo, const char* interativo) {
+  const std::string ini = dataIni ? dataIni : "", fin = dataFin ? dataFin : "", m = modo ? modo : "",
+                    i = interativo ? interativo : "";
+  ultimoPafNfce() = {};
+  MenuFiscalForm* const menuAberto = frmRelFiscais;
+  std::unique_ptr<dor00002::Dialogs> dialogs;
+  std::unique_ptr<dor00001::FiscalPrinter> printer;
+  std::unique_ptr<cli::form::TfrmRelFiscais> form;
+  try {
+    if (menuAberto) {
+      menuAberto->Gera_PAF_NFCE(ini, fin, m, i);
+      guardaArquivoPafNfce(*menuAberto);
+    } else {
+      // Without the menu the generation needs a form of its own, whatever
+      // the mode: it holds the station values and shows the messages.
+      kal::LoadStationSettings();
+      dialogs = std::make_unique<dor00002::ConsoleDialogs>(std::cin, std::cerr, kal::StationDir());
+      printer = dor00001::CriaImpressoraFiscal();
+      cli::form::Outside outside;
+      outside.printer = printer.get();
+      outside.dialogs = dialogs.get();
+      outside.dialogs->SetFontePreco(srv::FontePrecoDaLoja);
+      outside.dataModule = criaDataModule;
+      form = std::make_unique<cli::form::TfrmRelFiscais>(outside);
+      frmRelFiscais = form.get();
+      form->InicializaForm();
+      form->Gera_PAF_NFCE(ini, fin, m, i);
+    }
+  } catch (const kal::Abort&) {
+    // already shown
+  } catch (const std::exception& e) {
+    kal::Mensagem(e.what(), "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr);
+  } catch (...) {
+    kal::Mensagem("erro desconhecido", "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr);
+  }
+  if (form) {
+    guardaArquivoPafNfce(*form);
+    form.reset();
+    frmRelFiscais = menuAberto;
+  }
+}
+
+MF_EXPORT void Cli_kal00700_Gera_PAF_NFCE(const char* dataIni, const char* dataFin, const char* modo,
+                                          const char* interativo) {
+  Gera_PAF_NFCE(dataIni, dataFin, modo, interativo);
+}
+
+MF_EXPORT const char* MenuFiscal_ArquivoPAFNFCE(void) { return ultimoPafNfce().arquivo.c_str(); }
+
+MF_EXPORT int MenuFiscal_AssinadoPAFNFCE(void) { return ultimoPafNfce().assinado ? 1 : 0; }
 
 }  // extern "C"

@@ -45,6 +45,20 @@ void Cli_kal00700_Gera_PAF_ECF(const char* dataIni, const char* dataFin, const c
 // Gera_PAF_ECF or from the menu); "" when none was.
 const char* MenuFiscal_ArquivoPAFECF(void);
 
+// Generates the "Registros do PAF-NFC-e" file of the interval ("dd/mm/yyyy")
+// of a station in NFC-e mode, signed through the station's signing library.
+// Mode "A" fetches the stock rows itself. With the menu open its form runs
+// the generation; otherwise a form is created for the call and freed
+// afterwards. The waiting window and the final message show in every mode.
+// Never lets an exception reach the host.
+void Gera_PAF_NFCE(const char* dataIni, const char* dataFin, const char* modo, const char* interativo);
+void Cli_kal00700_Gera_PAF_NFCE(const char* dataIni, const char* dataFin, const char* modo, const char* interativo);
+// The full path of the last PAF-NFC-e file written in this process (by
+// Gera_PAF_NFCE or from the menu); "" when none was. Whether that file
+// carries its EAD record: 1 signed, 0 left unsigned.
+const char* MenuFiscal_ArquivoPAFNFCE(void);
+int MenuFiscal_AssinadoPAFNFCE(void);
+
 // How RelFiscais shows the form in this process: "window" (the default:
 // the Qt window, modal, when a display is available; without one it runs
 // as "headless"), "headless" (says so on standard error and completes the

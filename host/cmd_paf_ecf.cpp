@@ -48,6 +48,7 @@ void run(const Options& o) {
     kal::SetStationDir(o.station);
     kal::LoadStationSettings();
   }
+  RefuseWrongMode(false, "paf-ecf");
   checkDates(o);
   Package pkg;
   if (o.menu) {

@@ -21,5 +21,9 @@ bool DisplayAvailable();
 // Opens the Menu Fiscal window through the package; its exit status.
 int OpenWindow();
 void addPafEcfCommands(CLI::App& app);
+void addPafNfceCommands(CLI::App& app);
+// Refuses a registers command on a station of the other mode, naming the
+// station's mode and the command to use; nothing is written.
+void RefuseWrongMode(bool nfce, const char* command);
 
 }  // namespace host

@@ -25,8 +25,8 @@ void GeraEstoque(TfrmRelFiscais& form, F&& preenche) {
   try {
     preenche();
     if (form.station.SISTEMATVLNFCE) {
-      if (!form.geraPafNfce) throw std::logic_error("the PAF-NFC-e registers file is not part of this build");
-      form.geraPafNfce(form.edtdata1.text, form.edtdata2.text, "", "S");
+      if (form.geraPafNfce) form.geraPafNfce(form.edtdata1.text, form.edtdata2.text, "", "S");
+      else form.Gera_PAF_NFCE(form.edtdata1.text, form.edtdata2.text, "", "S");
     } else {
       form.Gera_PAF_ECF(form.edtdata1.text, form.edtdata2.text, "", "S");
     }

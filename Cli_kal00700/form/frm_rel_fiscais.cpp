@@ -257,6 +257,7 @@ void TfrmRelFiscais::registerControls() {
   on("sbtProdPesq", &TfrmRelFiscais::sbtProdPesqClick);
   on("sbtProdLimp", &TfrmRelFiscais::sbtProdLimpClick);
   on("sbtProdGera", &TfrmRelFiscais::sbtProdGeraClick);
+  on("blbPafNfce", &TfrmRelFiscais::blbPafNfceClick);
   for (const char* close : {"btnSairTela2", "btnSairTela3", "BlendedBitBtn3", "BlendedBitBtn4",
                             "BlendedBitBtn5", "BlendedBitBtn6", "BlendedBitBtn7", "BlendedBitBtn8"})
     on(close, &TfrmRelFiscais::FechaPainel);

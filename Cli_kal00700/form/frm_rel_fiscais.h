@@ -29,6 +29,7 @@ class TrdmRelFiscais;
 namespace cli::registers {
 class AlteracaoCheck;
 struct DadosPafEcf;
+struct DadosPafNfce;
 }
 
 namespace cli::form {
@@ -205,6 +206,17 @@ class TfrmRelFiscais {
   // The PAF-NFC-e file (Gera_PAF_NFCE), given by the unit that writes it.
   std::function<void(const std::string&, const std::string&, const std::string&, const std::string&)>
       geraPafNfce;
+  // The "Registros do PAF-NFC-e" file (paf_nfce.cpp): what the stock buttons
+  // call in NFC-e mode unless geraPafNfce replaces it. The file of the last
+  // run, whether it was signed, and the signature (route B; tests replace it).
+  void Gera_PAF_NFCE(const std::string& dataIni, const std::string& dataFin, const std::string& modo,
+                     const std::string& interativo);
+  std::shared_ptr<registers::DadosPafNfce> dadosPafNfce;
+  std::filesystem::path arquivoPafNfce;
+  bool pafNfceAssinado = false;
+  std::function<bool(const std::filesystem::path&)> assinaPafNfce;
+  // The NFC-e identification panel (ident_nfce.cpp).
+  void blbPafNfceClick();
   // The alteration checks of the registers file; null: the store's.
   registers::AlteracaoCheck* alteracaoPaf = nullptr;
   // Progress of a generation besides the waiting window (position, count,

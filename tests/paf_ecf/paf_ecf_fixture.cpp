@@ -54,7 +54,7 @@ void PafEcfTest::TearDown() {
   fs::remove_all(dir);
 }
 
-void PafEcfTest::criaEstacao(int days, bool altered) {
+void PafEcfTest::criaEstacao(int days, bool altered, bool nfce) {
   demo::Options o;
   o.seed = 7;
   o.month = 3;
@@ -62,6 +62,7 @@ void PafEcfTest::criaEstacao(int days, bool altered) {
   o.days = days;
   o.sales = 150;
   o.altered = altered;
+  o.nfceStation = nfce;
   demo::CreateDemoStation(dir, o);
   kal::SetStationDir(dir);
   kal::LoadStationSettings();

@@ -40,8 +40,9 @@ class PafEcfTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // A station of `days` days of March 2024; the form is made by novoForm().
-  void criaEstacao(int days = 5, bool altered = false);
+  // A station of `days` days of March 2024 (the NFC-e register's with
+  // `nfce`); the form is made by novoForm().
+  void criaEstacao(int days = 5, bool altered = false, bool nfce = false);
   void novoForm();
   std::vector<std::string> textos() const;
   // Reductions Z of every printer whose day lies in the interval.
