@@ -21,5 +21,7 @@ bool DisplayAvailable();
 // Opens the Menu Fiscal window through the package; its exit status.
 int OpenWindow();
 void addPafEcfCommands(CLI::App& app);
+// movimento-ecf, troco-cartao, req-externa: the filter panel's legal files.
+void addLegalFiltroCommands(CLI::App& app);
 
 }  // namespace host
