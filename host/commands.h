@@ -25,5 +25,7 @@ void addPafNfceCommands(CLI::App& app);
 // Refuses a registers command on a station of the other mode, naming the
 // station's mode and the command to use; nothing is written.
 void RefuseWrongMode(bool nfce, const char* command);
+// movimento-ecf, troco-cartao, req-externa: the filter panel's legal files.
+void addLegalFiltroCommands(CLI::App& app);
 
 }  // namespace host

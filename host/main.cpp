@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
   host::addWindowCommands(app);
   host::addPafEcfCommands(app);
   host::addPafNfceCommands(app);
+  host::addLegalFiltroCommands(app);
 
   try {
     app.parse(argc, argv);

@@ -14,7 +14,8 @@ using kal::TTipoMsg;
 
 void TfrmRelFiscais::blbDataClick() {
   if (operacao == "1") blbAtoCotepe.visible = false;
-  lblEcf.visible = edtNrSerieRedZ.visible = blbEcf.visible = false;
+  // Movimento por ECF keeps its ECF serial picker on the date page.
+  if (operacao != "5") lblEcf.visible = edtNrSerieRedZ.visible = blbEcf.visible = false;
   blbData.down = true;
   blbReducaoZ.down = false;
   blbFiltroCoo.down = false;
@@ -109,6 +110,8 @@ F& gerador(F& f, const char* name) {
   if (!f) throw std::runtime_error(std::string(name) + ": arquivo não disponível nesta versão");
   return f;
 }
+// The reason a file was not written, on its own line after the refusal.
+std::string comMotivo(const std::string& motivo) { return motivo.empty() ? "" : "\n" + motivo; }
 }  // namespace
 
 void TfrmRelFiscais::blbGerarClick() {
@@ -139,11 +142,12 @@ bool TfrmRelFiscais::geraArquivoFiltro() {
   } else if (operacao == "10") {
     if (!checaDatas(false, "")) return false;
     std::string arquivo;
+    motivoArquivo.clear();
     if (gerador(geraArqReqExterna, "geraArqReqExterna")(station.CDFILIAL, edtDataIni.text,
                                                          edtDataFin.text, arquivo))
       MostraTexto(msgPadrao().Msg("Arq_RE") + arquivo, TTipoMsg::Informacao, station.IDESQUEMA);
     else
-      Mostra("Arq_RE_N", TTipoMsg::Aviso, station.IDESQUEMA);
+      MostraTexto(msgPadrao().Msg("Arq_RE_N") + comMotivo(motivoArquivo), TTipoMsg::Aviso, station.IDESQUEMA);
   } else if (operacao == "5") {
     if (kal::EmptyString(edtNrSerieRedZ.text)) {
       Mostra("Preenchidos_ECF", TTipoMsg::Aviso, station.IDESQUEMA);
@@ -151,20 +155,24 @@ bool TfrmRelFiscais::geraArquivoFiltro() {
     }
     if (!checaDatas(true, edtDataFin.name)) return false;
     std::string arquivo;
+    motivoArquivo.clear();
     if (gerador(geraArqvVendasDigital, "geraArqvVendasDigital")(edtNrSerieRedZ.text, edtDataIni.text,
                                                                  edtDataFin.text, arquivo))
       MostraTexto(msgPadrao().Msg("Mvto_Ecf_Gerada") + DiretorioMenuFiscal().string() + "Arquivo: " + arquivo,
                   TTipoMsg::Informacao, station.IDESQUEMA);
     else
-      Mostra("Mvto_Ecf_N_Ger", TTipoMsg::Aviso, station.IDESQUEMA);
+      MostraTexto(msgPadrao().Msg("Mvto_Ecf_N_Ger") + comMotivo(motivoArquivo), TTipoMsg::Aviso,
+                  station.IDESQUEMA);
   } else if (operacao == "9") {
     if (!checaDatas(false, "")) return false;
     std::string arquivo;
+    motivoArquivo.clear();
     if (gerador(geraArqvTrocoCartao, "geraArqvTrocoCartao")(station.CDFILIAL, station.CDCAIXA,
                                                              edtDataIni.text, edtDataFin.text, arquivo))
       MostraTexto(msgPadrao().Msg("Arq_Troco_Cart") + arquivo, TTipoMsg::Informacao, station.IDESQUEMA);
     else
-      Mostra("Arq_Troco_Cart_N", TTipoMsg::Aviso, station.IDESQUEMA);
+      MostraTexto(msgPadrao().Msg("Arq_Troco_Cart_N") + comMotivo(motivoArquivo), TTipoMsg::Aviso,
+                  station.IDESQUEMA);
   } else {
     throw std::runtime_error("operação \"" + operacao + "\" desconhecida");
   }

@@ -196,6 +196,7 @@ TfrmRelFiscais::TfrmRelFiscais(Outside outside) : outside_(std::move(outside)) {
   gravaCupomInicial = srv::setGravaCupomInicial;
 
   registerControls();
+  preparaArquivosFiltro();
   FormCreate();
 }
 
@@ -365,6 +366,7 @@ void TfrmRelFiscais::ControleBotoes(bool e) {
                     &blbFiscoEstq, &blbArqMF})
     b->enabled = e && !n;
   for (Button* b : {&blbPafNfce, &blbReqExterna}) b->enabled = e && n;
+  controleBotoesSegundaPagina(e);
 }
 
 bool TfrmRelFiscais::VerificaImpressoraOk() {

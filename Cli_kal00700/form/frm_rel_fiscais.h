@@ -172,6 +172,20 @@ class TfrmRelFiscais {
   std::function<bool(const std::string&, const std::string&, const std::string&, const std::string&,
                      std::string&)>
       geraArqvTrocoCartao;
+  // Why the last of those three files was not written, shown after the
+  // catalogue's refusal; empty when the reason was already shown.
+  std::string motivoArquivo;
+
+  // ---- the menu's second page and the panel's legal files (filtro_legal.cpp) ----
+  // The button that turns the menu to the page of the four further buttons
+  // (Movimento por ECF, Meios de Pagto., Troco em Cartão, Vendas do Período)
+  // and back.
+  Button blbMaisOpcoes;
+  bool segundaPagina = false;
+  void blbMaisOpcoesClick();
+  void blbMovimentoEcfClick();
+  void blbTrocoCartaoClick();
+  void blbReqExternaClick();
 
   // The query services the readings use: setGravaCupomInicial (branch,
   // station, coupon, movement date) and getPequisaECF. The data module's
@@ -260,6 +274,12 @@ class TfrmRelFiscais {
 
  private:
   void registerControls();
+  // The second menu page, its handlers and the generators of operations
+  // "5", "9" and "10" (filtro_legal.cpp).
+  void preparaArquivosFiltro();
+  void controleBotoesSegundaPagina(bool habilita);
+  std::vector<bool> visiveisPrimeiraPagina_;
+  std::vector<Geometry> foraDaJanela_;
   void abrePagina(std::string_view page, int height);
   // Runs a handler as the window runs an event: Abort ends it silently, any
   // other exception is shown with its own text (kind 3, scheme "002").

@@ -34,6 +34,7 @@ constexpr Lugar kLugares[] = {
     {"blbMeiosPagto", "", "", M},
     {"blbTrocoCartao", "", "", M},
     {"blbVendaPeriodo", "", "", M},
+    {"blbMaisOpcoes", "", "", X},
     {"ntbMenuFiscal", "", "", M},
     // page "OUTROS": the filter panel
     {"panFiltro", "ntbMenuFiscal", "OUTROS", M},
