@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <map>
+
 #include "Cli_kal00700/format/format.h"
 #include "Srv_kal00700/services.h"
 #include "Srv_kal00700/services_docs.h"
@@ -133,15 +135,22 @@ std::string RegistroZ9(const DesenvolvedorZ& d, int quantidadeZ4) {
 std::vector<std::string> LinhasVendasCPFCNPJ(const EstabelecimentoZ& e, const DesenvolvedorZ& d, ds::Dataset& vendas,
                                              const DatasZ4& datas) {
   std::vector<std::string> linhas{RegistroZ1(e), RegistroZ2(d), RegistroZ3(d)};
-  int z4 = 0;
+  // One Z4 per buyer: the store may hold one document both with and without
+  // its punctuation, which the statement totals apart; those totals are
+  // added into the buyer's first line.
+  std::vector<std::pair<std::string, double>> compradores;
+  std::map<std::string, std::size_t> posicao;
   if (vendas.Active()) {
     for (vendas.First(); !vendas.Eof(); vendas.Next()) {
-      linhas.push_back(RegistroZ4(vendas.FieldByName("NRINSCRCONS").AsString(), vendas.FieldByName("TOTAL").AsFloat(),
-                                  datas));
-      ++z4;
+      const std::string doc = kal::Ajusta(FormataCNPJ(vendas.FieldByName("NRINSCRCONS").AsString()), 14);
+      const double total = vendas.FieldByName("TOTAL").AsFloat();
+      const auto [it, novo] = posicao.emplace(doc, compradores.size());
+      if (novo) compradores.emplace_back(doc, total);
+      else compradores[it->second].second += total;
     }
   }
-  linhas.push_back(RegistroZ9(d, z4));
+  for (const auto& [doc, total] : compradores) linhas.push_back(RegistroZ4(doc, total, datas));
+  linhas.push_back(RegistroZ9(d, static_cast<int>(compradores.size())));
   return linhas;
 }
 

@@ -119,3 +119,12 @@ TEST(VendasCPFCNPJ, DatesOfThePeriodAndFileName) {
   EXPECT_THROW(DatasDoPeriodo("00/2024", agora), kal::EConvertError);
   EXPECT_EQ(NomeArquivoVendasCPFCNPJ(agora), "VendasCPFCNPJ02042024.txt");
 }
+
+TEST(VendasCPFCNPJ, OneDocumentStoredTwoWaysIsOneBuyer) {
+  ds::Dataset v = vendas({{"100.340.317-40", 10.25}, {"10034031740", 5.5}, {"12ABC34501DE35", 1}});
+  const std::vector<std::string> linhas = LinhasVendasCPFCNPJ({"1", "2", "3", "N"}, {}, v, kDatas);
+  ASSERT_EQ(linhas.size(), 6u);
+  EXPECT_EQ(linhas[3].substr(0, 30), "Z40001003403174000000000001575");
+  EXPECT_EQ(linhas[4].substr(0, 30), "Z412ABC34501DE3500000000000100");
+  EXPECT_EQ(linhas[5].substr(30), "000002");
+}
