@@ -36,7 +36,11 @@ std::string NrLaudoArquivoTexto(const std::filesystem::path& stationDir) {
 }
 
 std::string NomeArquivoTexto(std::string_view tipo, std::string_view nrLaudo, kal::TDateTime agora) {
-  const std::string prefixo = TipoArquivoTexto(tipo) == "INDICETEC" ? "INDTECNICO" : std::string(nrLaudo);
+  std::string prefixo = TipoArquivoTexto(tipo) == "INDICETEC" ? "INDTECNICO" : std::string(nrLaudo);
+  // The number comes from a station file: it names a file of the directory
+  // and never another directory.
+  for (char& c : prefixo)
+    if (c == '/' || c == '\\' || c == '\0') c = '_';
   return prefixo + kal::FormatDateTime("ddmmyyyyhhnnss", agora) + ".TXT";
 }
 

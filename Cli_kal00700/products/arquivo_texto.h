@@ -34,7 +34,8 @@ std::vector<std::string> LinhasArquivoTexto(std::string_view tipo, ds::Dataset& 
 // "NRLAUDO_NAOENCONTRADO" when that file does not exist.
 std::string NrLaudoArquivoTexto(const std::filesystem::path& stationDir);
 
-// "INDTECNICO" or the report number, then "ddmmyyyyhhnnss" of `agora`, then ".TXT".
+// "INDTECNICO" or the report number, then "ddmmyyyyhhnnss" of `agora`, then
+// ".TXT". A separator of directories in the number becomes "_".
 std::string NomeArquivoTexto(std::string_view tipo, std::string_view nrLaudo, kal::TDateTime agora);
 
 struct ArquivoTexto {

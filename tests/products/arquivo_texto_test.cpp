@@ -72,6 +72,7 @@ TEST(IndiceTecnico, KindsAndFileNames) {
   EXPECT_EQ(NomeArquivoTexto("INDICETEC", "ignored", agora), "INDTECNICO02042024090705.TXT");
   EXPECT_EQ(NomeArquivoTexto("sintegra", "ABC1234567", agora), "ABC123456702042024090705.TXT");
   EXPECT_EQ(NrLaudoArquivoTexto("/nonexistent/station"), "NRLAUDO_NAOENCONTRADO");
+  EXPECT_EQ(NomeArquivoTexto("SINTEGRA", "../ABC/12", agora), ".._ABC_1202042024090705.TXT");
 
   Dir dir;
   ds::Dataset d = indice({{"1", "A", "S", 1.0, "UN"}});
