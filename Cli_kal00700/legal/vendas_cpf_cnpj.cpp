@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <stdexcept>
 
 #include "Cli_kal00700/format/format.h"
 #include "Srv_kal00700/services.h"
@@ -123,9 +124,17 @@ std::string RegistroZ3(const DesenvolvedorZ& d) {
 
 std::string RegistroZ4(std::string_view cpfCnpj, double total, const DatasZ4& datas) {
   // The document as stored, without punctuation, zero-filled: a CPF gets
-  // three zeros in front, a CNPJ (numeric or with letters) none.
-  return "Z4" + kal::Ajusta(FormataCNPJ(cpfCnpj), 14) + kal::Ajusta(RetiraVirgula(kal::FormatFloat("#.00", total)), 14) +
-         datas.inicio + datas.fim + datas.geracao + datas.hora;
+  // three zeros in front, a CNPJ (numeric or with letters) none. A longer
+  // text would shift every field after it.
+  const std::string doc = kal::Ajusta(FormataCNPJ(cpfCnpj), 14);
+  const std::string valor = kal::Ajusta(RetiraVirgula(kal::FormatFloat("#.00", total)), 14);
+  if (kal::Utf8Length(doc) != 14)
+    throw std::runtime_error("Z4: the buyer's CPF/CNPJ \"" + std::string(cpfCnpj) +
+                             "\" does not fit the field of 14 characters");
+  if (kal::Utf8Length(valor) != 14)
+    throw std::runtime_error("Z4: the total " + valor + " of the buyer " + std::string(cpfCnpj) +
+                             " does not fit the field of 14 digits");
+  return "Z4" + doc + valor + datas.inicio + datas.fim + datas.geracao + datas.hora;
 }
 
 std::string RegistroZ9(const DesenvolvedorZ& d, int quantidadeZ4) {

@@ -128,3 +128,13 @@ TEST(VendasCPFCNPJ, OneDocumentStoredTwoWaysIsOneBuyer) {
   EXPECT_EQ(linhas[4].substr(0, 30), "Z412ABC34501DE3500000000000100");
   EXPECT_EQ(linhas[5].substr(30), "000002");
 }
+
+TEST(VendasCPFCNPJ, ADocumentLongerThanItsFieldIsAnError) {
+  try {
+    RegistroZ4("123.456.789/0001-234", 1, kDatas);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("123.456.789/0001-234"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(RegistroZ4("", 0, kDatas).substr(0, 30), "Z40000000000000000000000000000");
+}
