@@ -11,6 +11,7 @@
 #include "Cli_kal00700/form/frm_rel_fiscais.h"
 #include "Cli_kal00700/form/script.h"
 #include "Pkg_kal00700/janela.h"
+#include "Pkg_kal00700/sessao.h"
 #include "Srv_kal00700/data_module.h"
 #include "Srv_kal00700/services_precos.h"
 #include "dor00001/fiscal_printer.h"
@@ -138,6 +139,8 @@ void mostraModal(cli::form::TfrmRelFiscais& form, dor00002::ScriptedDialogs* scr
 }
 
 }  // namespace
+
+srv::TrdmRelFiscais* pkg::CriaDataModule() { return criaDataModule(); }
 
 extern "C" {
 

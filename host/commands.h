@@ -27,5 +27,6 @@ void addPafNfceCommands(CLI::App& app);
 void RefuseWrongMode(bool nfce, const char* command);
 // movimento-ecf, troco-cartao, req-externa: the filter panel's legal files.
 void addLegalFiltroCommands(CLI::App& app);
+void addArquivosLegaisCommands(CLI::App& app);
 
 }  // namespace host

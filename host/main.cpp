@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
   host::addPafEcfCommands(app);
   host::addPafNfceCommands(app);
   host::addLegalFiltroCommands(app);
+  host::addArquivosLegaisCommands(app);
 
   try {
     app.parse(argc, argv);

@@ -146,10 +146,11 @@ TfrmRelFiscais::TfrmRelFiscais(Outside outside) : outside_(std::move(outside)) {
   button(btnEstoqueProx, "btnEstoqueProx", "▼", {294, 2, 34, 28});
   button(BlendedBitBtn6, "BlendedBitBtn6", "X", {370, 2, 34, 28});
 
-  edit(edtPeriodoVenda, "edtPeriodoVenda", 7, {8, 40, 120, 32});
+  label(lblPeriodoVenda, "lblPeriodoVenda", "Período (mm/aaaa)", {8, 16, 200, 20});
+  edit(edtPeriodoVenda, "edtPeriodoVenda", 10, {8, 40, 120, 32});
   button(blbPesqPeriodo, "blbPesqPeriodo", "Período", {130, 40, 80, 32});
-  button(blbGerarVendaCPFCNPJ, "blbGerarVendaCPFCNPJ", "Gerar por CPF/CNPJ", {8, 100, 190, 56});
-  button(blbGerarVendaCPFCNPJT, "blbGerarVendaCPFCNPJT", "Gerar Todos", {206, 100, 190, 56});
+  button(blbGerarVendaCPFCNPJ, "blbGerarVendaCPFCNPJ", "Selecionar CPF/CNPJ ", {8, 100, 190, 56});
+  button(blbGerarVendaCPFCNPJT, "blbGerarVendaCPFCNPJT", "Todos CPF/CNPJ ", {206, 100, 190, 56});
   button(BlendedBitBtn7, "BlendedBitBtn7", "X", {370, 2, 34, 28});
 
   button(sbtMudaSintegra, "sbtMudaSintegra", "Conv. 57/95", {8, 30, 190, 36});
@@ -215,7 +216,7 @@ void TfrmRelFiscais::registerControls() {
       &btnSairTela3, &sbtSimplificada, &sbtCompleta, &BlendedBitBtn3, &lblTipoPaf, &edtdata1,
       &edtdata2, &blbpesqdata1, &blbpesqdata2, &blbPAFECF, &BlendedBitBtn4, &lblEstoque, &sbtEstoqueTot,
       &sbtEstoqueParc, &BlendedBitBtn5, &dbgEstoqueParc, &sbtProdPesq, &sbtProdLimp,
-      &sbtProdGera, &btnEstoqueAnt, &btnEstoqueProx, &BlendedBitBtn6, &edtPeriodoVenda,
+      &sbtProdGera, &btnEstoqueAnt, &btnEstoqueProx, &BlendedBitBtn6, &lblPeriodoVenda, &edtPeriodoVenda,
       &blbPesqPeriodo, &blbGerarVendaCPFCNPJ, &blbGerarVendaCPFCNPJT, &BlendedBitBtn7,
       &sbtMudaSintegra, &sbtMudaSped, &btnSairTela2, &ntbGeracao, &edtDataIniSint,
       &edtDataFinSint, &edtLivroMag, &edtDataIniVenda, &edtDataFinVenda, &btnCalendarioT,
@@ -259,6 +260,11 @@ void TfrmRelFiscais::registerControls() {
   on("sbtProdLimp", &TfrmRelFiscais::sbtProdLimpClick);
   on("sbtProdGera", &TfrmRelFiscais::sbtProdGeraClick);
   on("blbPafNfce", &TfrmRelFiscais::blbPafNfceClick);
+  on("blbVendaCPFCNPJ", &TfrmRelFiscais::blbVendaCPFCNPJClick);
+  on("blbPesqPeriodo", &TfrmRelFiscais::blbPesqPeriodoClick);
+  on("blbGerarVendaCPFCNPJT", &TfrmRelFiscais::blbGerarVendaCPFCNPJTClick);
+  on("blbGerarVendaCPFCNPJ", &TfrmRelFiscais::blbGerarVendaCPFCNPJClick);
+  on("blbIndiceProd", &TfrmRelFiscais::blbIndiceProdClick);
   for (const char* close : {"btnSairTela2", "btnSairTela3", "BlendedBitBtn3", "BlendedBitBtn4",
                             "BlendedBitBtn5", "BlendedBitBtn6", "BlendedBitBtn7", "BlendedBitBtn8"})
     on(close, &TfrmRelFiscais::FechaPainel);

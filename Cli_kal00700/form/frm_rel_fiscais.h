@@ -94,6 +94,7 @@ class TfrmRelFiscais {
   Grid dbgEstoqueParc;
   Button sbtProdPesq, sbtProdLimp, sbtProdGera, btnEstoqueAnt, btnEstoqueProx, BlendedBitBtn6;
   // page "VENDACPFCNPJ"
+  Label lblPeriodoVenda;
   Edit edtPeriodoVenda;
   Button blbPesqPeriodo, blbGerarVendaCPFCNPJ, blbGerarVendaCPFCNPJT, BlendedBitBtn7;
   // page "SINTEGRA"
@@ -236,6 +237,27 @@ class TfrmRelFiscais {
   // Progress of a generation besides the waiting window (position, count,
   // register); the host sets it for a terminal.
   std::function<void(int, int, std::string_view)> progressoPaf;
+
+  // ---- the sales by CPF/CNPJ file and the dataset text writer
+  //      (vendas_cpf_cnpj.cpp, arquivo_texto.cpp) ----
+  void blbVendaCPFCNPJClick();
+  void blbPesqPeriodoClick();
+  void blbGerarVendaCPFCNPJTClick();
+  void blbGerarVendaCPFCNPJClick();
+  // The file of the month (period "mm/yyyy") for every buyer (selector "T")
+  // or one CPF/CNPJ as stored; true once it is written and signed, with its
+  // full path in fileName. A failure is shown and gives false.
+  bool VendasCPFCNPJ(const std::string& periodo, const std::string& selecao, std::string& fileName);
+  void blbIndiceProdClick();
+  // Writes the dataset as the legal text file of the kind ("SINTEGRA" or
+  // "INDICETEC", in any case), signs it (route A) and reports it; any other
+  // kind writes nothing. A file that cannot be written raises.
+  void GravaArquivoTexto(const std::string& tipo, ds::Dataset& dados);
+  ds::Dataset cdsArqEmpresa{"cdsArqEmpresa"}, cdsVendaCPFCNPJ{"cdsVendaCPFCNPJ"},
+      cdsPesquisaCPFCNPJ{"cdsPesquisaCPFCNPJ"}, cdsTavolo{"cdsTavolo"}, cdsIndiceTecnico{"cdsIndiceTecnico"};
+  // The full path of the last file VendasCPFCNPJ or GravaArquivoTexto wrote;
+  // empty when none.
+  std::filesystem::path arquivoGerado;
 
   // ---- pickers ----
   void blbPesqDataIniClick();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "kal/documento.h"
 #include "kal/datetime.h"
 #include "kal/text.h"
 #include "store_query.h"
@@ -221,14 +222,8 @@ TEST_F(DemoStore, PrinterCountersRunWithTime) {
             20);
 }
 
-bool validCpfCnpj(const std::string& raw) {
-  std::string d;
-  for (char c : raw)
-    if (c >= '0' && c <= '9') d += c;
-  if (d.size() == 11) return demo::CpfWithDigits(d.substr(0, 9)) == d;
-  if (d.size() == 14) return demo::CnpjWithDigits(d.substr(0, 12)) == d;
-  return false;
-}
+// A CPF, a numeric CNPJ or an alphanumeric one, punctuated or not.
+bool validCpfCnpj(const std::string& raw) { return kal::DocumentoValido(raw); }
 
 TEST_F(DemoStore, DocumentsAreWellFormed) {
   // NFC-e access keys: 44 digits, state 42, model 65, the series at 23-25,
@@ -350,6 +345,10 @@ TEST_F(DemoStore, HoldsEveryCaseOfTheMonth) {
       {"stock XML sent, unsent and never marked", "SELECT COUNT(DISTINCT IFNULL(IDENVIOXMLESTQ, '-')) - 2 FROM XMLESTOQUE"},
       {"NF-e notes, one cancelled, one with its items only in AUX", "SELECT (SELECT COUNT(*) FROM NOTAFISCAL WHERE IDSTATUS = 'C') * (SELECT COUNT(*) FROM ITEMPRODUTOAUX)"},
       {"magnetic books", "SELECT COUNT(*) FROM LIVROMAGNETICO"},
+      {"buyer with an alphanumeric CNPJ at the hall", "SELECT COUNT(*) FROM VENDA WHERE CDCAIXA = '001' AND NRINSCRCONS GLOB '*[A-Z]*'"},
+      {"buyer with an alphanumeric CNPJ at the NFC-e counter", "SELECT COUNT(*) FROM VENDA WHERE CDCAIXA = '002' AND NRINSCRCONS GLOB '*[A-Z]*'"},
+      {"product made in the store with both recipes", "SELECT COUNT(*) FROM PRODUTO p WHERE IDORIGPRODPR = 'P' AND EXISTS (SELECT 1 FROM ROTFABLOCAL l WHERE l.CDPRODUTO = p.CDPRODUTO) AND EXISTS (SELECT 1 FROM ROTFABRICA r WHERE r.CDPRODUTO = p.CDPRODUTO)"},
+      {"product made in the store without a recipe", "SELECT COUNT(*) FROM PRODUTO p WHERE IDORIGPRODPR = 'P' AND NOT EXISTS (SELECT 1 FROM ROTFABLOCAL l WHERE l.CDPRODUTO = p.CDPRODUTO) AND NOT EXISTS (SELECT 1 FROM ROTFABRICA r WHERE r.CDPRODUTO = p.CDPRODUTO)"},
   };
   for (const auto& [what, sql] : cases) EXPECT_GT(db().count(sql), 0) << what;
   // Without --altered the store records no change made outside the program.

@@ -24,6 +24,7 @@
 #include "kal/rtl.h"
 #include "kal/text.h"
 #include "tools/demo/catalogue.h"
+#include "tools/demo/compradores.h"
 #include "tools/demo/demo.h"
 #include "tools/demo/generator.h"
 #include "tools/demo/rng.h"
@@ -484,6 +485,7 @@ Summary Generator::run() {
   xmlFlags();
   notes();
   counters();
+  IdentifyAlphanumericBuyers(db_);
   db_.commit();
 
   Summary s;

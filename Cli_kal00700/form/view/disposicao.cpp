@@ -88,6 +88,7 @@ constexpr Lugar kLugares[] = {
     {"btnEstoqueProx", "ntbMenuFiscal", "ESTOQUEPARC", X},
     {"BlendedBitBtn6", "ntbMenuFiscal", "ESTOQUEPARC", F},
     // page "VENDACPFCNPJ"
+    {"lblPeriodoVenda", "ntbMenuFiscal", "VENDACPFCNPJ", M},
     {"edtPeriodoVenda", "ntbMenuFiscal", "VENDACPFCNPJ", M},
     {"blbPesqPeriodo", "ntbMenuFiscal", "VENDACPFCNPJ", X},
     {"blbGerarVendaCPFCNPJ", "ntbMenuFiscal", "VENDACPFCNPJ", A},
