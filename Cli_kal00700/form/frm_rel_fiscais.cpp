@@ -268,6 +268,7 @@ void TfrmRelFiscais::registerControls() {
     pnlMesaAber.visible = false;
     ControleBotoes(true);
   };
+  registraRelatorios();
 }
 
 Control* TfrmRelFiscais::FindControl(std::string_view name) {

@@ -124,6 +124,7 @@ constexpr Lugar kLugares[] = {
     {"btnSairCappta", "pnlMesaAber", "", F},
     {"btnMesaAberAnt", "pnlMesaAber", "", X},
     {"btnMesaAberProx", "pnlMesaAber", "", X},
+    {"btnMesaAber", "pnlMesaAber", "", A},
 };
 }  // namespace
 
