@@ -21,5 +21,6 @@ bool DisplayAvailable();
 // Opens the Menu Fiscal window through the package; its exit status.
 int OpenWindow();
 void addPafEcfCommands(CLI::App& app);
+void addRelatorioCommands(CLI::App& app);
 
 }  // namespace host

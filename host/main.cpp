@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   host::addStationCommands(app);
   host::addWindowCommands(app);
   host::addPafEcfCommands(app);
+  host::addRelatorioCommands(app);
 
   try {
     app.parse(argc, argv);

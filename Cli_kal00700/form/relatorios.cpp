@@ -221,8 +221,7 @@ void TfrmRelFiscais::imprimeMeiosPagto() {
                               reports::TextoMeiosPagamento(cdsMeiosPagto, ini, fin, true, g) + g.nl + g.nl);
     } else {
       // The fiscal printer's lines end in LF; it lays them out in its own columns.
-      reports::Geometria g = reports::GeometriaImpFiscal(station.IDTIPOIMPFIS);
-      g.nl = "\n";
+      const reports::Geometria g{reports::GeometriaImpFiscal(station.IDTIPOIMPFIS).colunas, "\n"};
       if (!printer().RelatorioGerencial(station.IDESQUEMA, station.NRSERIEECF, station.STMEIOSPGTO,
                                         "Meios de Pagamento",
                                         reports::TextoMeiosPagamento(cdsMeiosPagto, ini, fin, false, g)))

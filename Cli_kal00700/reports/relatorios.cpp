@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "kal/cripto.h"
 #include "kal/printer_nf.h"
 #include "kal/rtl.h"
 #include "kal/text.h"
@@ -206,6 +207,22 @@ std::string TextoMeiosPagamento(ds::Dataset& a2, std::string_view dataIni, std::
   }
   t += kal::Replicate("-", w) + nl;
   t += linha("Total do período", valor(periodo), w) + nl;
+  return t;
+}
+
+std::string TextoIdentificacao(const ds::Dataset& identPaf, std::string_view titulo, const Geometria& g) {
+  const int chave = kal::CriptoKey();
+  auto campo = [&](const char* nome) -> std::string {
+    if (!identPaf.Active() || identPaf.IsEmpty()) return {};
+    const ds::Field* f = identPaf.FindField(nome);
+    return f && !f->IsNull() ? kal::Uncripto(f->AsString(), chave) : std::string();
+  };
+  const std::pair<const char*, const char*> linhas[] = {
+      {"CNPJ: ", "NRCNPJZELMORA"},   {"Razão Social: ", "DSRAZAOSOCIZEL"},    {"Endereço: ", "DSENDEZELMORA"},
+      {"Telefone: ", "DSTELEFONEZEL"}, {"Contato: ", "NMRESPONSIST"},          {"Nome Comercial: ", "DSNOMECOMERCIAL"},
+      {"Versão: ", "DSVERSAOTAVOLO"}};
+  std::string t = kal::Centraliza(titulo, g.colunas) + g.nl + kal::Replicate("-", g.colunas) + g.nl;
+  for (const auto& [rotulo, nome] : linhas) t += rotulo + campo(nome) + g.nl;
   return t;
 }
 

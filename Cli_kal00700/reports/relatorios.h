@@ -57,4 +57,12 @@ std::string TextoParametrosConfig(int idTipoImpFis, std::string_view sgEstadoFil
 std::string TextoMeiosPagamento(ds::Dataset& a2, std::string_view dataIni, std::string_view dataFim, bool nfce,
                                 const Geometria& g);
 
+// The identification of the program from DADOSTAVOLO.CDS (fields
+// enciphered with the station's key), as the NFC-e panel's seven labels
+// give it: "CNPJ: ", "Razão Social: ", "Endereço: ", "Telefone: ",
+// "Contato: ", "Nome Comercial: ", "Versão: ", each with its value (empty
+// when the dataset has no row or lacks the field), after a centred title
+// and a rule.
+std::string TextoIdentificacao(const ds::Dataset& identPaf, std::string_view titulo, const Geometria& g);
+
 }  // namespace cli::reports
