@@ -1,5 +1,6 @@
 // The printed reports and the XML checks as an integrator runs them: the
 // real executable and package on demo stations in ECF and NFC-e mode.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -179,6 +180,33 @@ TEST_F(Relatorios, PendingXmlDocumentsAndTheLimit) {
   EXPECT_EQ(cheio.status, 1);
   EXPECT_NE(cheio.out.find("\"pendentes\": 10"), std::string::npos) << cheio.out;
   EXPECT_EQ(em(dir, "query VerificaXMLESTQ").out, "false\n");
+}
+
+TEST_F(Relatorios, ThePackageExportsTheXmlChecks) {
+  const fs::path dir = ecf.parent_path() / "pacote";
+  fs::copy(ecf, dir, fs::copy_options::recursive);
+  setenv("MENUFISCAL_STATION", dir.c_str(), 1);
+  void* h = dlopen((fs::path(std::getenv("MENUFISCAL_TEST_BIN")) / "libPkg_kal00700.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(h, nullptr) << dlerror();
+  using Check = bool (*)();
+  const auto redz = reinterpret_cast<Check>(dlsym(h, "VerificaXMLREDZ"));
+  const auto estq = reinterpret_cast<Check>(dlsym(h, "Srv_kal00700_VerificaXMLESTQ"));
+  ASSERT_TRUE(redz && estq && dlsym(h, "VerificaXMLESTQ") && dlsym(h, "Srv_kal00700_VerificaXMLREDZ"));
+  EXPECT_TRUE(redz());
+  EXPECT_TRUE(estq());
+  // Ten more reductions never marked: above the limit, and read anew.
+  std::string linhas;
+  for (int i = 1; i <= 10; ++i)
+    linhas += std::string(i > 1 ? "," : "") + "('0001','009','009','2026-10-" + (i < 10 ? "0" : "") +
+              std::to_string(i) + " 23:00:00')";
+  sql(dir / "Dados" / "loja.db", "INSERT INTO REDUCAOZ (CDFILIAL, CDCAIXA, NRECFREDZ, DTREDUCAOZ) VALUES " + linhas);
+  EXPECT_FALSE(redz());
+  // A store that cannot answer is no passed check.
+  fs::remove(dir / "Dados" / "loja.db");
+  std::ofstream(dir / "Dados" / "loja.db") << "not a database";
+  EXPECT_FALSE(estq());
+  dlclose(h);
+  unsetenv("MENUFISCAL_STATION");
 }
 
 TEST_F(Relatorios, TheFormRunsTheReportsAndTheXmlCheck) {
