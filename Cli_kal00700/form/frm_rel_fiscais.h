@@ -228,6 +228,7 @@ class TfrmRelFiscais {
   void blbFiscoRedzClick();
   void blbFiscoEstqClick();
   Button btnMesaAber;
+  Label lblMesaAber;  // the open tables panel's title
   ds::Dataset cdsParams_MesaAberta{"cdsParams_MesaAberta"}, cdsProdTransf{"cdsProdTransf"},
       cdsIdentPaf{"cdsIdentPaf"}, cdsBuscaNrSerieEcf{"cdsBuscaNrSerieEcf"}, cdsMeiosPagto{"cdsMeiosPagto"};
   // The printer layer's answer to the identification report; not read.

@@ -29,6 +29,10 @@ void TfrmRelFiscais::registraRelatorios() {
   btnMesaAber.caption = "Imprimir";
   btnMesaAber.geometry = {227, 2, 108, 28};
   controls_.push_back(&btnMesaAber);
+  lblMesaAber.name = "lblMesaAber";
+  lblMesaAber.caption = "Mesas Abertas";
+  lblMesaAber.geometry = {8, 6, 200, 20};
+  controls_.push_back(&lblMesaAber);
   auto on = [this](const char* name, void (TfrmRelFiscais::*handler)()) {
     actions_[name] = [this, handler] { (this->*handler)(); };
   };
@@ -224,7 +228,7 @@ void TfrmRelFiscais::imprimeMeiosPagto() {
       const reports::Geometria g{reports::GeometriaImpFiscal(station.IDTIPOIMPFIS).colunas, "\n"};
       if (!printer().RelatorioGerencial(station.IDESQUEMA, station.NRSERIEECF, station.STMEIOSPGTO,
                                         "Meios de Pagamento",
-                                        reports::TextoMeiosPagamento(cdsMeiosPagto, ini, fin, false, g)))
+                                        reports::TextoMeiosPagamento(cdsMeiosPagto, ini, fin, false, g, false)))
         MostraTexto(printer().UltimoErro(), TTipoMsg::Erro, station.IDESQUEMA);
     }
   } catch (const kal::Abort&) {

@@ -165,7 +165,7 @@ std::string linha(std::string_view rotulo, const std::string& v, int colunas) {
 }  // namespace
 
 std::string TextoMeiosPagamento(ds::Dataset& a2, std::string_view dataIni, std::string_view dataFim, bool nfce,
-                                const Geometria& g) {
+                                const Geometria& g, bool comTitulo) {
   struct Linha {
     std::string meio, tipo;
     double total = 0;
@@ -187,7 +187,7 @@ std::string TextoMeiosPagamento(ds::Dataset& a2, std::string_view dataIni, std::
   }
   const std::string& nl = g.nl;
   const int w = g.colunas;
-  std::string t = kal::Centraliza("Meios de Pagamento", w) + nl;
+  std::string t = comTitulo ? kal::Centraliza("Meios de Pagamento", w) + nl : std::string();
   t += kal::Centraliza("Período: " + std::string(dataIni) + " a " + std::string(dataFim), w) + nl;
   t += kal::Replicate("-", w) + nl;
   if (dias.empty()) t += "Nenhum pagamento no período" + nl;

@@ -53,9 +53,11 @@ std::string TextoParametrosConfig(int idTipoImpFis, std::string_view sgEstadoFil
 // NMTIPORECE, TOTAL, DATA_MOVIMENTO yyyymmdd, TIPO "1" coupon or NFC-e, "2"
 // non-fiscal document, "3" manual document) for the period typed: title,
 // period, per day each payment means with its document kind and total, the
-// day's total, and the period's total. `nfce` names kind "1" NFC-e.
+// day's total, and the period's total. `nfce` names kind "1" NFC-e. Without
+// `comTitulo` the title line is left to the printer (a management report
+// prints its own).
 std::string TextoMeiosPagamento(ds::Dataset& a2, std::string_view dataIni, std::string_view dataFim, bool nfce,
-                                const Geometria& g);
+                                const Geometria& g, bool comTitulo = true);
 
 // The identification of the program from DADOSTAVOLO.CDS (fields
 // enciphered with the station's key), as the NFC-e panel's seven labels

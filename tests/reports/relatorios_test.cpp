@@ -192,6 +192,9 @@ TEST_F(Relatorios, MeansOfPaymentTotalsPerDay) {
   const std::string nada = TextoMeiosPagamento(a2, "01/03/2024", "02/03/2024", true, Geometria{40, "\n"});
   EXPECT_NE(nada.find("Nenhum pagamento no período\n"), std::string::npos);
   EXPECT_NE(nada.find("Total do período                    0,00\n"), std::string::npos);
+  // Under a management report's own title.
+  const std::string semTitulo = TextoMeiosPagamento(a2, "01/03/2024", "02/03/2024", false, Geometria{40, "\n"}, false);
+  EXPECT_EQ(semTitulo.rfind("    Período: 01/03/2024 a 02/03/2024    \n", 0), 0u) << semTitulo;
 }
 
 }  // namespace

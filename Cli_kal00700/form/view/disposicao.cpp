@@ -125,6 +125,7 @@ constexpr Lugar kLugares[] = {
     {"btnMesaAberAnt", "pnlMesaAber", "", X},
     {"btnMesaAberProx", "pnlMesaAber", "", X},
     {"btnMesaAber", "pnlMesaAber", "", A},
+    {"lblMesaAber", "pnlMesaAber", "", M},
 };
 }  // namespace
 
