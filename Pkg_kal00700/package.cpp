@@ -10,6 +10,7 @@
 
 #include "Cli_kal00700/form/frm_rel_fiscais.h"
 #include "Cli_kal00700/form/script.h"
+#include "Cli_kal00700/legal/verifica_xml.h"
 #include "Pkg_kal00700/janela.h"
 #include "Pkg_kal00700/sessao.h"
 #include "Srv_kal00700/data_module.h"
@@ -183,6 +184,7 @@ MF_EXPORT void RelFiscais(void) {
     outside.printer = printer.get();
     outside.dialogs = janela ? &janela->dialogs() : dialogs.get();
     outside.dialogs->SetFontePreco(srv::FontePrecoDaLoja);
+    outside.dialogs->SetFontePendenciasXml(cli::legal::FontePendenciasXmlDaLoja());
     outside.dataModule = criaDataModule;
     form = std::make_unique<cli::form::TfrmRelFiscais>(outside);
     frmRelFiscais = form.get();

@@ -124,4 +124,8 @@ bool VerificaXMLREDZ() { return fewerPending("adqVerificaXMLRedz"); }
 
 bool VerificaXMLESTQ() { return fewerPending("adqVerificaXMLEstq"); }
 
+Packet GetPendentesXMLRedz() { return PacketService("adqPendentesXMLRedz", ErrorForm::A, {}); }
+
+Packet GetPendentesXMLEstq() { return PacketService("adqPendentesXMLEstq", ErrorForm::A, {}); }
+
 }  // namespace srv

@@ -70,5 +70,9 @@ Packet GetNFCeJ2(const std::string& cdFilial, const std::string& dtIni, const st
 // wait to be sent; the count is read anew at every call.
 bool VerificaXMLREDZ();
 bool VerificaXMLESTQ();
+// The documents those checks count: every one not flagged "S", oldest first
+// (adqPendentesXMLRedz, adqPendentesXMLEstq).                               A
+Packet GetPendentesXMLRedz();
+Packet GetPendentesXMLEstq();
 
 }  // namespace srv

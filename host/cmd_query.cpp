@@ -352,6 +352,8 @@ const std::vector<QueryService>& services() {
       Q("AtualizaProdutoCds", {"cdFilial", "dataset"}, srv::AtualizaProdutoCds),
       Q("VerificaXMLREDZ", {}, srv::VerificaXMLREDZ),
       Q("VerificaXMLESTQ", {}, srv::VerificaXMLESTQ),
+      Q("GetPendentesXMLRedz", {}, srv::GetPendentesXMLRedz),
+      Q("GetPendentesXMLEstq", {}, srv::GetPendentesXMLEstq),
   };
   static const bool unique = [] {
     for (std::size_t i = 0; i < table.size(); ++i)

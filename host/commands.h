@@ -28,5 +28,6 @@ void RefuseWrongMode(bool nfce, const char* command);
 // movimento-ecf, troco-cartao, req-externa: the filter panel's legal files.
 void addLegalFiltroCommands(CLI::App& app);
 void addArquivosLegaisCommands(CLI::App& app);
+void addRelatorioCommands(CLI::App& app);
 
 }  // namespace host

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
   host::addPafNfceCommands(app);
   host::addLegalFiltroCommands(app);
   host::addArquivosLegaisCommands(app);
+  host::addRelatorioCommands(app);
 
   try {
     app.parse(argc, argv);

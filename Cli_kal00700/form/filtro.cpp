@@ -91,6 +91,7 @@ std::string TfrmRelFiscais::textoAguarde() const {
 }
 
 void TfrmRelFiscais::blbImprimirClick() {
+  if (operacao == "4") return imprimeMeiosPagto();
   ControleBotoes(false);
   try {
     const bool porReducao = blbReducaoZ.down;

@@ -276,6 +276,7 @@ void TfrmRelFiscais::registerControls() {
     pnlMesaAber.visible = false;
     ControleBotoes(true);
   };
+  registraRelatorios();
 }
 
 Control* TfrmRelFiscais::FindControl(std::string_view name) {

@@ -258,6 +258,28 @@ class TfrmRelFiscais {
   // The full path of the last file VendasCPFCNPJ or GravaArquivoTexto wrote;
   // empty when none.
   std::filesystem::path arquivoGerado;
+  // ---- printed reports and the XML sending checks (relatorios.cpp) ----
+  void blbMesasAbertasClick();
+  // "Imprimir" of the open tables panel, and its row buttons.
+  void btnMesaAberClick();
+  void btnMesaAberAntClick();
+  void btnMesaAberProxClick();
+  void blbTransfMesasClick();
+  void imprimeProdutosTransfNfce();
+  void blbPafClick();
+  void blbParametrosConfigClick();
+  // "Meios de Pagto.": the filter panel on a date range (operation "4"),
+  // whose "Imprimir" prints the totals per day (imprimeMeiosPagto).
+  void blbMeiosPagtoClick();
+  void imprimeMeiosPagto();
+  void blbFiscoRedzClick();
+  void blbFiscoEstqClick();
+  Button btnMesaAber;
+  Label lblMesaAber;  // the open tables panel's title
+  ds::Dataset cdsParams_MesaAberta{"cdsParams_MesaAberta"}, cdsProdTransf{"cdsProdTransf"},
+      cdsIdentPaf{"cdsIdentPaf"}, cdsBuscaNrSerieEcf{"cdsBuscaNrSerieEcf"}, cdsMeiosPagto{"cdsMeiosPagto"};
+  // The printer layer's answer to the identification report; not read.
+  std::string resultadoDadosPaf;
 
   // ---- pickers ----
   void blbPesqDataIniClick();
@@ -302,6 +324,8 @@ class TfrmRelFiscais {
   void controleBotoesSegundaPagina(bool habilita);
   std::vector<bool> visiveisPrimeiraPagina_;
   std::vector<Geometry> foraDaJanela_;
+  void registraRelatorios();
+  void verificaEnvioXml(const char* tipo);
   void abrePagina(std::string_view page, int height);
   // Runs a handler as the window runs an event: Abort ends it silently, any
   // other exception is shown with its own text (kind 3, scheme "002").

@@ -146,16 +146,44 @@ SELECT S.NRREQEXTVND AS RE, S.NRCOMANDAVND AS PEDIDO, S.IDORIGEMVENDA AS ORIGEM,
       .columns({{"NRSERIEIMPRPERS", FT::String, 30}})
       .sql("SELECT NRSERIEIMPRPERS FROM IMPFISPERS WHERE CDFILIAL = :P_CDFILIAL ORDER BY NRSERIEIMPRPERS");
 
-  // A null flag is not counted: it is not different from "S" in SQL.
+  // A document is sent only when flagged "S": a flag never written (NULL)
+  // is unsent too, or a store that never marked its documents would pass
+  // the limit.
   c.query("adqVerificaXMLRedz")
       .about("reductions Z whose XML document was not sent")
       .columns({{"REGISTRO", FT::Integer}})
-      .sql("SELECT COUNT(*) AS REGISTRO FROM REDUCAOZ WHERE IDENVIOXMLREDZ <> 'S'");
+      .sql("SELECT COUNT(*) AS REGISTRO FROM REDUCAOZ WHERE @NVL(IDENVIOXMLREDZ, 'N') <> 'S'");
 
   c.query("adqVerificaXMLEstq")
       .about("stock XML documents not sent")
       .columns({{"REGISTRO", FT::Integer}})
-      .sql("SELECT COUNT(*) AS REGISTRO FROM XMLESTOQUE WHERE IDENVIOXMLESTQ <> 'S'");
+      .sql("SELECT COUNT(*) AS REGISTRO FROM XMLESTOQUE WHERE @NVL(IDENVIOXMLESTQ, 'N') <> 'S'");
+
+  // The documents those counts count, for the operator's list.
+  c.query("adqPendentesXMLRedz")
+      .about("reductions Z whose XML document was not sent, with their date, number and flag")
+      .columns({{"CDFILIAL", FT::String, 4},
+                {"CDCAIXA", FT::String, 3},
+                {"NRSERIEREDZ", FT::String, 30},
+                {"NUMERO", FT::String, 10},
+                {"DATA", FT::DateTime},
+                {"SITUACAO", FT::String, 1}})
+      .sql(R"(SELECT CDFILIAL, CDCAIXA, NRSERIEREDZ, NRREDREDZ AS NUMERO, DTREDUCAOZ AS DATA,
+       IDENVIOXMLREDZ AS SITUACAO
+  FROM REDUCAOZ
+ WHERE @NVL(IDENVIOXMLREDZ, 'N') <> 'S'
+ ORDER BY DTREDUCAOZ, CDFILIAL, CDCAIXA)");
+
+  c.query("adqPendentesXMLEstq")
+      .about("stock XML documents not sent, with their date, number and flag")
+      .columns({{"CDFILIAL", FT::String, 4},
+                {"NUMERO", FT::String, 10},
+                {"DATA", FT::DateTime},
+                {"SITUACAO", FT::String, 1}})
+      .sql(R"(SELECT CDFILIAL, NRSEQXMLESTQ AS NUMERO, DTGERXMLESTQ AS DATA, IDENVIOXMLESTQ AS SITUACAO
+  FROM XMLESTOQUE
+ WHERE @NVL(IDENVIOXMLESTQ, 'N') <> 'S'
+ ORDER BY DTGERXMLESTQ, CDFILIAL, NRSEQXMLESTQ)");
 }
 
 }  // namespace srv::sql

@@ -1,5 +1,7 @@
 #include "dor00001/fiscal_printer.h"
 
+#include <stdexcept>
+
 #include "dor00001/plugin_printer.h"
 #include "dor00001/simulated_printer.h"
 #include "kal/settings.h"
@@ -11,6 +13,11 @@ ParamsVerificaSerial FiscalPrinter::Params_VerificaSerialImp_Dor00000(bool verif
                                                                       std::string_view idEsquema,
                                                                       std::string_view nrSerieEcf) {
   return ParamsVerificaSerial{verifica, std::string(dsDirCad), std::string(idEsquema), std::string(nrSerieEcf)};
+}
+
+bool FiscalPrinter::RelatorioGerencial(std::string_view, std::string_view, std::string_view, std::string_view,
+                                       std::string_view) {
+  throw std::runtime_error("a impressora fiscal desta estação não imprime relatórios gerenciais livres");
 }
 
 std::unique_ptr<FiscalPrinter> CriaImpressoraFiscal() {

@@ -105,6 +105,15 @@ class FiscalPrinter {
                                      std::string_view stParamConfig, int p6,
                                      std::string& resultado, std::string_view texto) = 0;
 
+  // A management report (Relatório Gerencial) of a text the module composed
+  // itself (the means-of-payment totals): `titulo` heads it, `texto` is its
+  // body, lines ended by LF. `stRelatorio` is the report's format number of
+  // RelatorioGer.cds. A printer layer without free management reports
+  // throws std::runtime_error saying so.
+  virtual bool RelatorioGerencial(std::string_view idEsquema, std::string_view nrSerieEcf,
+                                  std::string_view stRelatorio, std::string_view titulo,
+                                  std::string_view texto);
+
   // The printer's reason for the last refused command; empty after success.
   virtual std::string UltimoErro() const = 0;
 };

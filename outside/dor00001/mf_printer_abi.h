@@ -79,6 +79,9 @@ int mf_printer_Conferencia_Formatada(const char* idEsquema, const char* cdFilial
 
 /* Optional. */
 int mf_printer_geraEad(const char* arquivo, const char* modo, mf_text assinatura);
+/* A management report of the module's own text (lines ended by LF). */
+int mf_printer_RelatorioGerencial(const char* idEsquema, const char* nrSerieEcf, const char* stRelatorio,
+                                  const char* titulo, const char* texto);
 int mf_printer_last_error(mf_text motivo);
 
 #ifdef __cplusplus

@@ -33,6 +33,7 @@ struct PluginFiscalPrinter::Api {
   decltype(&mf_printer_Conferencia_Formatada) Conferencia_Formatada = nullptr;
   decltype(&mf_printer_geraEad) geraEad = nullptr;            // optional
   decltype(&mf_printer_last_error) last_error = nullptr;      // optional
+  decltype(&mf_printer_RelatorioGerencial) RelatorioGerencial = nullptr;  // optional
 };
 
 namespace {
@@ -141,6 +142,7 @@ PluginFiscalPrinter::PluginFiscalPrinter(const fs::path& biblioteca)
   liga(api_->Conferencia_Formatada, "mf_printer_Conferencia_Formatada", true);
   liga(api_->geraEad, "mf_printer_geraEad", false);
   liga(api_->last_error, "mf_printer_last_error", false);
+  liga(api_->RelatorioGerencial, "mf_printer_RelatorioGerencial", false);
   auto fecha = [&](const std::string& why) {
     ::dlclose(handle_);
     handle_ = nullptr;
@@ -281,6 +283,16 @@ bool PluginFiscalPrinter::Conferencia_Formatada(std::string_view esquema, std::s
       std::string(serie).c_str(), std::string(st).c_str(), p6, s.text(), std::string(texto).c_str()));
   resultadoTexto = s.str();
   return ok;
+}
+
+bool PluginFiscalPrinter::RelatorioGerencial(std::string_view esquema, std::string_view serie, std::string_view st,
+                                             std::string_view titulo, std::string_view texto) {
+  if (!api_->RelatorioGerencial)
+    throw std::runtime_error("o driver da impressora fiscal " + biblioteca_.string() +
+                             " não imprime relatórios gerenciais livres (mf_printer_RelatorioGerencial)");
+  return resultado(api_->RelatorioGerencial(std::string(esquema).c_str(), std::string(serie).c_str(),
+                                            std::string(st).c_str(), std::string(titulo).c_str(),
+                                            std::string(texto).c_str()));
 }
 
 }  // namespace dor00001

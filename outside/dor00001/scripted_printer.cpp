@@ -175,4 +175,10 @@ bool ScriptedFiscalPrinter::Conferencia_Formatada(std::string_view esquema, std:
   return resultado("Conferencia_Formatada");
 }
 
+bool ScriptedFiscalPrinter::RelatorioGerencial(std::string_view esquema, std::string_view serie,
+                                               std::string_view st, std::string_view titulo, std::string_view t) {
+  registra("RelatorioGerencial", {s(esquema), s(serie), s(st), s(titulo), s(t)});
+  return resultado("RelatorioGerencial");
+}
+
 }  // namespace dor00001

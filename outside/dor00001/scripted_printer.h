@@ -63,6 +63,9 @@ class ScriptedFiscalPrinter : public FiscalPrinter {
                              std::string_view stTransMesa,
                              const ds::Dataset& produtosTransf) override;
   bool ImprimeDadosPaf_Dor00000(const DadosPaf& dados, std::string& resultado) override;
+  bool RelatorioGerencial(std::string_view idEsquema, std::string_view nrSerieEcf,
+                          std::string_view stRelatorio, std::string_view titulo,
+                          std::string_view texto) override;
   bool Conferencia_Formatada(std::string_view idEsquema, std::string_view cdFilial,
                              std::string_view cdCaixa, std::string_view nrSerieEcf,
                              std::string_view stParamConfig, int p6, std::string& resultado,

@@ -615,6 +615,15 @@ bool SimulatedFiscalPrinter::Conferencia_Formatada(std::string_view, std::string
   });
 }
 
+bool SimulatedFiscalPrinter::RelatorioGerencial(std::string_view, std::string_view nrSerieEcf,
+                                                std::string_view stRelatorio, std::string_view titulo,
+                                                std::string_view texto) {
+  return executa(true, [&](EstadoEcf& e) {
+    const int w = ColunasImpressora(e.idTipoImpFis);
+    return imprimeGerencial(e, nrSerieEcf, kal::UpperCase(titulo), stRelatorio, sim::Quebra(texto, w), nullptr);
+  });
+}
+
 void RegistraImpressoraNaEstacao(const SimulatedFiscalPrinter& impressora, std::string_view dsDirCad) {
   const EstadoEcf e = impressora.Estado();
   GravaRegistroEcf(dsDirCad, {e.nrSerie, e.grandeTotal});

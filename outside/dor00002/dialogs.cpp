@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "dor00002/impressora_nf.h"
 #include "kal/files.h"
 #include "kal/rtl.h"
 #include "kal/settings.h"
@@ -91,8 +92,15 @@ void Dialogs::LogControleAcess(std::string_view cdFilial, std::string_view cdCai
   anexa(ArquivoLogAcesso(), linha + "\n");
 }
 
-void Dialogs::ImprimePadrao(std::string_view cdPorta, std::string_view, std::string_view texto) {
-  anexa(ArquivoSpool(cdPorta), texto);
+void Dialogs::ImprimePadrao(std::string_view cdPorta, std::string_view idTipoImpNf, std::string_view texto) {
+  const DestinoImpNF destino = ResolvePortaImpNF(cdPorta, StationDir());
+  // The station's paper spool keeps the text as the operator reads it; a
+  // printer gets its own bytes.
+  if (destino.tipo == DestinoImpNF::Tipo::Spool) {
+    anexa(ArquivoSpool(cdPorta), texto);
+    return;
+  }
+  EnviaImpNF(destino, BytesImpNF(idTipoImpNf, texto));
 }
 
 bool Dialogs::CriaBaixaDados(std::string_view cdFilial, std::string_view cdCaixa, std::string_view descricao) {
@@ -112,15 +120,26 @@ bool Dialogs::VerificaEnvio(std::string_view idEsquema, std::string_view cdFilia
   if (!fonteXml_) return falha("A verificação dos XML de " + nome + " não está disponível nesta estação.");
   auto r = fonteXml_(idEsquema, cdFilial, cdCaixa, tipo);
   if (auto* e = std::get_if<kal::ErrorText>(&r)) return falha(e->text);
-  const int n = std::get<int>(r);
+  ds::Dataset& lista = std::get<ds::Dataset>(r);
+  const int n = lista.Active() ? lista.RecordCount() : 0;
   resultado = std::to_string(n);
-  if (n == 0)
+  if (n == 0) {
     kal::Mensagem("Não há documentos XML de " + nome + " pendentes de envio ao fisco.", "", "N", "N",
                   kal::TTipoMsg::Informacao, "", idEsquema);
+    return true;
+  }
+  lista.First();
+  Pesquisa(lista, "", "N", 0, 0, 0, 0, 0);
+  std::string texto = std::to_string(n) + (n == 1 ? " documento XML de " : " documentos XML de ") + nome +
+                      (n == 1 ? " pendente" : " pendentes") + " de envio ao fisco.";
+  const int restam = kLimiteXmlPendentes - n;
+  if (restam > 0)
+    texto += restam == 1 ? " Falta 1 para o limite de " + std::to_string(kLimiteXmlPendentes) + "."
+                         : " Faltam " + std::to_string(restam) + " para o limite de " +
+                               std::to_string(kLimiteXmlPendentes) + ".";
   else
-    kal::Mensagem(std::to_string(n) + (n == 1 ? " documento XML de " : " documentos XML de ") + nome +
-                      (n == 1 ? " pendente" : " pendentes") + " de envio ao fisco.",
-                  "", "N", "N", kal::TTipoMsg::Aviso, "", idEsquema);
+    texto += " O limite de " + std::to_string(kLimiteXmlPendentes) + " foi atingido: envie os documentos ao fisco.";
+  kal::Mensagem(texto, "", "N", "N", restam > 0 ? kal::TTipoMsg::Aviso : kal::TTipoMsg::Erro, "", idEsquema);
   return true;
 }
 

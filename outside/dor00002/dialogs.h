@@ -40,10 +40,14 @@ struct LinhaPreco {
 // the store cannot answer.
 using FontePreco = std::function<kal::ServerResult<std::optional<LinhaPreco>>(const ConsultaPreco&)>;
 
-// How many XML documents of a kind ("reducaoz" or "estoque") wait to be
-// sent to the tax authority, or an error text.
-using FontePendenciasXml = std::function<kal::ServerResult<int>(
+// The XML documents of a kind ("reducaoz" or "estoque") that wait to be
+// sent to the tax authority, one row each with the columns the operator is
+// shown (date, number, state), or an error text.
+using FontePendenciasXml = std::function<kal::ServerResult<ds::Dataset>(
     std::string_view idEsquema, std::string_view cdFilial, std::string_view cdCaixa, std::string_view tipo)>;
+
+// The fiscal rules block the station at this many unsent documents of a kind.
+inline constexpr int kLimiteXmlPendentes = 10;
 
 class Dialogs {
  public:
@@ -72,13 +76,16 @@ class Dialogs {
   virtual void LogControleAcess(std::string_view cdFilial, std::string_view cdCaixa, std::string_view cdAcesso,
                                 std::string_view cdOperador, std::string_view nmOperador, std::string_view p6,
                                 std::string_view dsAcesso, std::string_view p8);
-  // Prints the text on the non-fiscal printer of the port: the text is
-  // appended, as the printer receives it, to the port's spool
-  // ImpressoraNF/<port>.txt of the station.
+  // Prints the text on the non-fiscal printer of the port (impressora_nf.h):
+  // a device, a network printer or a file get the printer's bytes; a port
+  // that names none of them appends the text to the station's paper spool
+  // ImpressoraNF/<port>.txt. A printer that cannot be reached throws.
   virtual void ImprimePadrao(std::string_view cdPorta, std::string_view idTipoImpNf, std::string_view texto);
-  // Checks the XML documents of the kind not yet sent and tells the
-  // operator; `resultado` gets their number. False when the check could not
-  // be made (no source, or the source failed), which is also shown.
+  // Checks the XML documents of the kind not yet sent: lists them in the
+  // search dialog and tells the operator how many there are and how many
+  // more the limit allows; `resultado` gets their number. Sending them is
+  // the host's. False when the check could not be made (no source, or the
+  // source failed), which is also shown.
   virtual bool VerificaEnvio(std::string_view idEsquema, std::string_view cdFilial, std::string_view cdCaixa,
                              std::string_view tipo, std::string& resultado);
   // Asks the host for a fresh download of the station's registration data:

@@ -134,11 +134,12 @@ TEST_F(Dialogos, NonFiscalPrintsGoToTheSpoolOfTheirPort) {
   ConsoleDialogs d(std::cin, std::cerr, dir);
   d.ImprimePadrao("COM1", "1", "Mesa/Conta Cliente Abertas\n----\n\n");
   d.ImprimePadrao("COM1", "1", "Transferência\r\n");
-  d.ImprimePadrao("/dev/usb/lp0", "2", "outra");
   d.ImprimePadrao("../../etc/passwd", "2", "x");
+  // A device port is the printer itself: one that is not there is an error.
+  EXPECT_THROW(d.ImprimePadrao("/dev/usb/mf-sem-impressora9", "2", "outra"), std::runtime_error);
   EXPECT_EQ(kal::ReadFileBytes(dir / "ImpressoraNF" / "COM1.txt"),
             "Mesa/Conta Cliente Abertas\n----\n\nTransferência\r\n");
-  EXPECT_EQ(kal::ReadFileBytes(dir / "ImpressoraNF" / "_dev_usb_lp0.txt"), "outra");
+  EXPECT_FALSE(std::filesystem::exists(dir / "ImpressoraNF" / "_dev_usb_mf-sem-impressora9.txt"));
   // A port name never leaves the spool directory.
   EXPECT_EQ(d.ArquivoSpool("../../etc/passwd").parent_path(), dir / "ImpressoraNF");
   EXPECT_EQ(kal::ReadFileBytes(d.ArquivoSpool("../../etc/passwd")), "x");
@@ -200,23 +201,46 @@ TEST_F(Dialogos, XmlSendingCheckTellsTheOperator) {
   EXPECT_EQ(mensagens.messages[0].kind, kal::TTipoMsg::Erro);
   EXPECT_TRUE(kal::StartsText("A verificação dos XML de Redução Z não está disponível", mensagens.messages[0].text));
 
+  // A list of n pending documents of the kind.
+  auto lista = [](int n) {
+    ds::Dataset l("pendentes");
+    l.GetFieldDefs().Add("DATA", ds::FieldType::String, 10);
+    l.GetFieldDefs().Add("NUMERO", ds::FieldType::String, 10);
+    l.CreateDataSet();
+    for (int i = 0; i < n; ++i) l.AppendRecord({"01/02/2024", std::to_string(i + 1)});
+    return l;
+  };
   std::vector<std::string> tipos;
   d.SetFontePendenciasXml([&](std::string_view, std::string_view, std::string_view, std::string_view tipo)
-                              -> kal::ServerResult<int> {
+                              -> kal::ServerResult<ds::Dataset> {
     tipos.emplace_back(tipo);
-    return tipo == "estoque" ? 1 : 12;
+    return lista(tipo == "estoque" ? 9 : tipo == "ESTOQUE" ? 0 : 12);
   });
+  d.CancelaPesquisa();
   EXPECT_TRUE(d.VerificaEnvio("01", "1", "001", "reducaoz", r));
   EXPECT_EQ(r, "12");
+  d.CancelaPesquisa();
   EXPECT_TRUE(d.VerificaEnvio("01", "1", "001", "estoque", r));
-  EXPECT_EQ(r, "1");
+  EXPECT_EQ(r, "9");
+  EXPECT_TRUE(d.VerificaEnvio("01", "1", "001", "ESTOQUE", r));  // nothing to list
+  EXPECT_EQ(r, "0");
   EXPECT_FALSE(d.VerificaEnvio("01", "1", "001", "nfce", r));
-  EXPECT_EQ(tipos, (std::vector<std::string>{"reducaoz", "estoque"}));
-  ASSERT_EQ(mensagens.messages.size(), 4u);
-  EXPECT_EQ(mensagens.messages[1].text, "12 documentos XML de Redução Z pendentes de envio ao fisco.");
-  EXPECT_EQ(mensagens.messages[1].kind, kal::TTipoMsg::Aviso);
+  EXPECT_EQ(tipos, (std::vector<std::string>{"reducaoz", "estoque", "ESTOQUE"}));
+  // The list was shown twice, with every pending document.
+  const auto pesquisas = d.ChamadasDe("Pesquisa");
+  ASSERT_EQ(pesquisas.size(), 2u);
+  EXPECT_EQ(pesquisas[0].argumentos[1], "12");
+  EXPECT_EQ(pesquisas[1].argumentos[1], "9");
+  ASSERT_EQ(mensagens.messages.size(), 5u);
+  EXPECT_EQ(mensagens.messages[1].text,
+            "12 documentos XML de Redução Z pendentes de envio ao fisco. O limite de 10 foi atingido: envie os "
+            "documentos ao fisco.");
+  EXPECT_EQ(mensagens.messages[1].kind, kal::TTipoMsg::Erro);
   EXPECT_EQ(mensagens.messages[1].scheme, "01");
-  EXPECT_EQ(mensagens.messages[2].text, "1 documento XML de Estoque pendente de envio ao fisco.");
+  EXPECT_EQ(mensagens.messages[2].text,
+            "9 documentos XML de Estoque pendentes de envio ao fisco. Falta 1 para o limite de 10.");
+  EXPECT_EQ(mensagens.messages[2].kind, kal::TTipoMsg::Aviso);
+  EXPECT_EQ(mensagens.messages[3].text, "Não há documentos XML de Estoque pendentes de envio ao fisco.");
 }
 
 TEST_F(Dialogos, ConsoleReadsTheOperatorsAnswers) {

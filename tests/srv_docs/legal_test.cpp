@@ -181,24 +181,31 @@ TEST_P(Legal, TaxBooksAndPrinterSerials) {
 
 TEST_P(Legal, XmlChecksCountTheUnsentDocumentsAnew) {
   auto redz = [&](int n, ds::Value sent) {
-    put("REDUCAOZ", {{"CDFILIAL", "0001"}, {"CDCAIXA", "001"}, {"NRECFREDZ", "001"},
+    put("REDUCAOZ", {{"CDFILIAL", "0001"}, {"CDCAIXA", "001"}, {"NRECFREDZ", "001"}, {"NRREDREDZ", std::to_string(n)},
                      {"DTREDUCAOZ", kal::TDateTime(45300.0 + n)}, {"IDENVIOXMLREDZ", sent}});
   };
-  for (int n = 0; n < 9; ++n) redz(n, "N");
+  for (int n = 0; n < 8; ++n) redz(n, "N");
+  redz(8, nullptr);  // never marked: unsent as well
   redz(20, "S");
-  redz(21, nullptr);  // not counted: NULL is not different from "S" in SQL
+  EXPECT_TRUE(srv::VerificaXMLREDZ());  // 9 unsent
+  redz(9, nullptr);
+  EXPECT_FALSE(srv::VerificaXMLREDZ());  // 10
+  const ds::Dataset lista = std::get<ds::Dataset>(srv::GetPendentesXMLRedz());
+  EXPECT_EQ(lista.RecordCount(), 10);
+  EXPECT_EQ(Rows(lista, {"NUMERO", "SITUACAO"})[0], "0|N");
+  EXPECT_EQ(Rows(lista, {"NUMERO", "SITUACAO"})[9], "9|~");  // NULL
+  store().exec("UPDATE REDUCAOZ SET IDENVIOXMLREDZ = 'S' WHERE DTREDUCAOZ = :D", {{"D", kal::TDateTime(45309.0)}});
   EXPECT_TRUE(srv::VerificaXMLREDZ());
-  redz(9, "N");
-  EXPECT_FALSE(srv::VerificaXMLREDZ());
-  store().exec("UPDATE REDUCAOZ SET IDENVIOXMLREDZ = 'S' WHERE DTREDUCAOZ = :D", {{"D", kal::TDateTime(45300.0)}});
-  EXPECT_TRUE(srv::VerificaXMLREDZ());
+  EXPECT_EQ(std::get<ds::Dataset>(srv::GetPendentesXMLRedz()).RecordCount(), 9);
 
   auto estq = [&](int n, ds::Value sent) {
     put("XMLESTOQUE", {{"CDFILIAL", "0001"}, {"NRSEQXMLESTQ", std::to_string(n)}, {"IDENVIOXMLESTQ", sent}});
   };
-  for (int n = 0; n < 9; ++n) estq(n, n % 2 ? "N" : "X");  // any value but "S" is unsent
+  for (int n = 0; n < 8; ++n) estq(n, n % 2 ? "N" : "X");  // any value but "S" is unsent
+  estq(8, nullptr);
   estq(9, "S");
   EXPECT_TRUE(srv::VerificaXMLESTQ());
+  EXPECT_EQ(std::get<ds::Dataset>(srv::GetPendentesXMLEstq()).RecordCount(), 9);
   estq(10, "E");
   EXPECT_FALSE(srv::VerificaXMLESTQ());
 }
@@ -238,6 +245,8 @@ std::vector<ServiceCase> serviceCases() {
       {"adqPrimRedz", ErrorForm::A, [] { return srv::getPrimRedz("10/01/2024", "11/01/2024"); }, true},
       {"adqNfceJ1", ErrorForm::E, [] { return srv::GetNFCeJ1("0001", "10/01/2024", "11/01/2024"); }},
       {"adqNfceJ2", ErrorForm::E, [] { return srv::GetNFCeJ2("0001", "10/01/2024", "11/01/2024"); }},
+      {"adqPendentesXMLRedz", ErrorForm::A, [] { return srv::GetPendentesXMLRedz(); }},
+      {"adqPendentesXMLEstq", ErrorForm::A, [] { return srv::GetPendentesXMLEstq(); }},
   };
 }
 
@@ -261,7 +270,7 @@ TEST_P(Legal, NothingMatchingGivesAnEmptyPacketWithEveryDeclaredColumn) {
 
 TEST_P(Legal, AFailingServiceReturnsTheErrorTextOfItsForm) {
   for (const char* t : {"MOVCAIXA", "COMANDAVEN", "LIVROMAGNETICO", "IMPFISPERS", "VENDA", "NOTAFISCAL",
-                        "REGISTROMESA", "ARQSSINTEGRA", "DOCNFISCECF", "REDUCAOZ"})
+                        "REGISTROMESA", "ARQSSINTEGRA", "DOCNFISCECF", "REDUCAOZ", "XMLESTOQUE"})
     store().exec(std::string("DROP TABLE ") + t);
   for (const auto& c : serviceCases()) {
     SCOPED_TRACE(c.dataset);

@@ -146,6 +146,8 @@ const std::map<std::string, std::vector<std::string>>& demoArguments() {
       {"AtualizaProdutoCds", {"0001", "@ESTOQUE.CDS"}},
       {"VerificaXMLREDZ", {}},
       {"VerificaXMLESTQ", {}},
+      {"GetPendentesXMLRedz", {}},
+      {"GetPendentesXMLEstq", {}},
   };
   return a;
 }

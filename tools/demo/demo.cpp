@@ -7,6 +7,7 @@
 #include "kal/cripto.h"
 #include "kal/datetime.h"
 #include "kal/files.h"
+#include "tools/demo/relatorios.h"
 #include "kal/settings.h"
 #include "kal/text.h"
 #include "tools/demo/generator.h"
@@ -81,6 +82,7 @@ void WriteSettingsFile(const std::filesystem::path& dir, const Options&) {
   if (const auto key = kal::settings().get("CriptoKey"); key && !kal::Trim(*key).empty())
     text += "# The station files' cipher key (it must equal the host's).\nCriptoKey = " +
             std::to_string(kal::CriptoKey()) + "\n";
+  text += ReportSettingsText();
   kal::WriteFileAtomic(dir / "menufiscal.conf", text);
 }
 

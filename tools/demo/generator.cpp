@@ -27,6 +27,7 @@
 #include "tools/demo/compradores.h"
 #include "tools/demo/demo.h"
 #include "tools/demo/generator.h"
+#include "tools/demo/relatorios.h"
 #include "tools/demo/rng.h"
 #include "tools/demo/store_writer.h"
 
@@ -481,6 +482,7 @@ Summary Generator::run() {
     }
   }
   openOrders(tradingDays_.back());
+  AddReportRows(db_, f_.filial, tradingDays_.back().date);
   sintegra();
   xmlFlags();
   notes();

@@ -126,6 +126,8 @@ constexpr Lugar kLugares[] = {
     {"btnSairCappta", "pnlMesaAber", "", F},
     {"btnMesaAberAnt", "pnlMesaAber", "", X},
     {"btnMesaAberProx", "pnlMesaAber", "", X},
+    {"btnMesaAber", "pnlMesaAber", "", A},
+    {"lblMesaAber", "pnlMesaAber", "", M},
 };
 }  // namespace
 
