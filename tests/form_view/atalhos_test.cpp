@@ -236,6 +236,34 @@ TEST_F(TelaTest, PickersThroughTheQtDialogs) {
   toca("blbPesqPeriodo");
   EXPECT_EQ(form->edtPeriodoVenda.text, "02/2026");
   EXPECT_EQ(campo("edtPeriodoVenda")->text(), "02/2026");
+
+  // The ECF picker (hidden by the design; shown here) offers the branch's
+  // printers.
+  form->FechaPainel();
+  toca("blbArquivoMfd");
+  toca("blbData");
+  form->lblEcf.visible = form->edtNrSerieRedZ.visible = form->blbEcf.visible = true;
+  janela->Sincroniza();
+  form->pesquisaEcf = [] {
+    ds::Dataset d("adqPesquisaECF");
+    d.GetFieldDefs().Add("NRSERIEREDZ", ds::FieldType::String, 30);
+    d.GetFieldDefs().Add("CDFILIAL", ds::FieldType::String, 4);
+    d.CreateDataSet();
+    d.AppendRecord({"BE0001", "0001"});
+    d.AppendRecord({"XX0002", "0002"});
+    d.AppendRecord({"BE0003", "0001"});
+    d.First();
+    return kal::ServerResult<ds::Dataset>(d);
+  };
+  quandoAbrir<dor00002::qt::PesquisaDialog>([](dor00002::qt::PesquisaDialog* p) {
+    EXPECT_EQ(p->linhasMostradas().size(), 2);
+    QTableView* t = p->tabela();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(t->model()->index(1, 0)).center());
+    ::toca(p, "selecionar");
+  });
+  toca("blbEcf");
+  EXPECT_EQ(form->edtNrSerieRedZ.text, "BE0003");
+  EXPECT_EQ(campo("edtNrSerieRedZ")->text(), "BE0003");
   EXPECT_TRUE(sink.messages.empty());
 }
 
