@@ -189,15 +189,16 @@ TfrmRelFiscais::TfrmRelFiscais(Outside outside) : outside_(std::move(outside)) {
   button(btnSairIdentPafNfce, "btnSairIdentPafNfce", "X", {370, 2, 34, 28});
 
   pnlMesaAber.name = "pnlMesaAber";
-  pnlMesaAber.geometry = {18, 39, 449, 356};
+  // Where the open tables report shows it: left 38, top 30, inside the window.
+  pnlMesaAber.geometry = {38, 30, 408, 356};
   pnlMesaAber.visible = false;
   dbgMesaAber.name = "dbgMesaAber";
-  dbgMesaAber.geometry = {8, 32, 433, 316};
+  dbgMesaAber.geometry = {8, 32, 392, 316};
   dbgMesaAber.dataset = &cdsMesasAbertas;
   dbgMesaAber.columns = {{"NRMESA", "Mesa", 74}, {"DTHRABERMESA", "Data / hora abertura", 288}};
-  button(btnSairCappta, "btnSairCappta", "X", {411, 2, 34, 28});
-  button(btnMesaAberAnt, "btnMesaAberAnt", "▲", {339, 2, 34, 28});
-  button(btnMesaAberProx, "btnMesaAberProx", "▼", {375, 2, 34, 28});
+  button(btnSairCappta, "btnSairCappta", "X", {370, 2, 34, 28});
+  button(btnMesaAberAnt, "btnMesaAberAnt", "▲", {298, 2, 34, 28});
+  button(btnMesaAberProx, "btnMesaAberProx", "▼", {334, 2, 34, 28});
 
   gravaCupomInicial = srv::setGravaCupomInicial;
   pesquisaEcf = srv::getPequisaECF;

@@ -23,6 +23,7 @@ struct Tela {
   int altura = 0;
   const char* interna = nullptr;  // the page of the inner notebook shown
   bool nfce = false;
+  int topo = 48;  // the notebook or panel's top, as its opener places it (left 38)
 };
 
 std::vector<Tela> telas() {
@@ -43,7 +44,7 @@ std::vector<Tela> telas() {
       {"SINTEGRA Sped", {}, "SINTEGRA", 271, "Sped"},
       {"SINTEGRA NOVO", {}, "SINTEGRA NOVO", 116},
       {"pnlPafNfceIdent", {}, "pnlPafNfceIdent", 271},
-      {"pnlMesaAber", {}, "pnlMesaAber", 356},
+      {"pnlMesaAber", {}, "pnlMesaAber", 356, nullptr, false, 30},
   };
   for (const char* n : {"menu", "REGISTROS PAF - ECF", "ESTOQUE", "ESTOQUEPARC", "pnlPafNfceIdent", "pnlMesaAber"})
     for (const Tela& x : std::vector<Tela>(t))
@@ -77,6 +78,7 @@ struct TelaTest : JanelaTest {
     if (t.pagina) {
       form->ControleBotoes(false);
       if (cli::form::Panel* p = dynamic_cast<cli::form::Panel*>(form->FindControl(t.pagina))) {
+        p->geometry = {38, t.topo, p->geometry.width, t.altura};
         p->visible = true;
       } else {
         form->ntbMenuFiscal.geometry = {38, 48, 408, t.altura};
@@ -158,6 +160,7 @@ TEST_F(TelaTest, EveryControlInsideItsPageAtItsHeight) {
         break;
       }
     ASSERT_NE(camada, nullptr) << t.nome;
+    EXPECT_TRUE(janela->rect().contains(camada->geometry())) << t.nome << ": the panel leaves the window";
     if (t.altura) {
       EXPECT_EQ(camada->height(), t.altura) << t.nome;
     }
