@@ -19,6 +19,8 @@
 #include "dor00002/scripted_dialogs.h"
 #include "kal/messages.h"
 #include "kal/settings.h"
+#include "kal/rtl.h"
+#include "kal/datetime.h"
 #include "kal/text.h"
 
 namespace pkg {
@@ -65,25 +67,33 @@ class Aplicacao {
   std::unique_ptr<QApplication> app_;
 };
 
-// The pages of the working notebook, the button that opens each (in ECF and
-// in NFC-e mode; null when no single button does) and the notebook's height
-// on it.
+// The pages of the working notebook, the buttons the operator presses to
+// reach each (in ECF and in NFC-e mode; empty when the opener is not one of
+// this build's buttons) and the notebook's height on it as its opener
+// gives it. "datas" stands for typing the two dates of the registers page.
 struct AberturaPagina {
   const char* pagina;
-  const char* botaoEcf;
-  const char* botaoNfce;
+  std::vector<const char*> caminhoEcf;
+  std::vector<const char*> caminhoNfce;
   int altura;
 };
-constexpr AberturaPagina kPaginas[] = {
-    {"LMF", "sbtLMF", nullptr, 90},
-    {"OUTROS", "blbArquivoMfd", "blbReqExterna", 271},
-    {"REGISTROS PAF - ECF", "sbtRegpadecf", "sbtRegpadecf", 177},
-    {"VENDACPFCNPJ", "blbVendaCPFCNPJ", "blbVendaCPFCNPJ", 177},
-    {"SINTEGRA", "blbVendaPeriodo", nullptr, 271},
-    {"ESTOQUE", nullptr, nullptr, 271},
-    {"ESTOQUEPARC", "sbtEstoqueParc", "sbtEstoqueParc", 271},
-    {"SINTEGRA NOVO", nullptr, nullptr, 271},
-};
+
+const std::vector<AberturaPagina>& paginas() {
+  static const std::vector<AberturaPagina> p = {
+      {"LMF", {"sbtLMF"}, {}, 90},
+      {"OUTROS", {"blbArquivoMfd"}, {"blbReqExterna"}, 271},
+      {"REGISTROS PAF - ECF", {"sbtRegpadecf"}, {"sbtRegpadecf"}, 177},
+      {"VENDACPFCNPJ", {"blbVendaCPFCNPJ"}, {"blbVendaCPFCNPJ"}, 177},
+      {"SINTEGRA", {"blbVendaPeriodo"}, {}, 271},
+      {"ESTOQUE", {"sbtRegpadecf", "datas", "blbPAFECF"}, {"sbtRegpadecf", "datas", "blbPAFECF"}, 90},
+      {"ESTOQUEPARC",
+       {"sbtRegpadecf", "datas", "blbPAFECF", "sbtEstoqueParc"},
+       {"sbtRegpadecf", "datas", "blbPAFECF", "sbtEstoqueParc"},
+       271},
+      {"SINTEGRA NOVO", {}, {}, 116},
+  };
+  return p;
+}
 
 void abre(cli::form::TfrmRelFiscais& form, const std::string& nome) {
   for (cli::form::Panel* painel : {&form.pnlPafNfceIdent, &form.pnlMesaAber})
@@ -96,15 +106,27 @@ void abre(cli::form::TfrmRelFiscais& form, const std::string& nome) {
       painel->visible = true;
       return;
     }
-  for (const AberturaPagina& a : kPaginas) {
+  for (const AberturaPagina& a : paginas()) {
     if (!kal::SameText(a.pagina, nome)) continue;
-    // As the operator opens it: its button, when this build has its action.
-    if (const char* botao = form.station.SISTEMATVLNFCE ? a.botaoNfce : a.botaoEcf) {
-      const bool temAcao = form.Click(botao);
-      if (form.ntbMenuFiscal.visible && form.ntbMenuFiscal.page == a.pagina) return;
-      std::fprintf(stderr, "menufiscal: %s %s; the page \"%s\" is shown without it\n", botao,
-                   temAcao ? "did not open the page" : "has no action in this build", a.pagina);
+    // As the operator opens it: the buttons of the way there, while this
+    // build has their actions.
+    const auto& caminho = form.station.SISTEMATVLNFCE ? a.caminhoNfce : a.caminhoEcf;
+    std::string falta;
+    for (const char* passo : caminho) {
+      if (std::string(passo) == "datas") {
+        const std::string hoje = kal::FormatDateTime("dd/mm/yyyy", kal::Date());
+        form.SetText("edtdata1", hoje);
+        form.SetText("edtdata2", hoje);
+        continue;
+      }
+      if (!form.Click(passo)) {
+        falta = std::string(passo) + " has no action in this build";
+        break;
+      }
     }
+    if (form.ntbMenuFiscal.visible && form.ntbMenuFiscal.page == a.pagina) return;
+    if (falta.empty() && !caminho.empty()) falta = std::string(caminho.back()) + " did not open the page";
+    if (!falta.empty()) std::fprintf(stderr, "menufiscal: %s; the page \"%s\" is shown without it\n", falta.c_str(), a.pagina);
     form.ControleBotoes(false);
     form.ntbMenuFiscal.geometry.left = 38;
     form.ntbMenuFiscal.geometry.top = 48;
@@ -114,7 +136,7 @@ void abre(cli::form::TfrmRelFiscais& form, const std::string& nome) {
     return;
   }
   std::string nomes;
-  for (const AberturaPagina& a : kPaginas) nomes += std::string(nomes.empty() ? "" : ", ") + "\"" + a.pagina + "\"";
+  for (const AberturaPagina& a : paginas()) nomes += std::string(nomes.empty() ? "" : ", ") + "\"" + a.pagina + "\"";
   throw std::runtime_error("no page or panel \"" + nome + "\" in the Menu Fiscal (pages " + nomes +
                            "; panels pnlPafNfceIdent, pnlMesaAber)");
 }

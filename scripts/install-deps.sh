@@ -13,7 +13,7 @@ packages=(
   unixodbc unixodbc-dev odbc-postgresql libsqliteodbc tdsodbc
   libcli11-dev nlohmann-json3-dev libpugixml-dev libfmt-dev
   clang-14 libclang-rt-14-dev
-  qt6-base-dev xvfb fonts-dejavu-core
+  qt6-base-dev xvfb xdotool fonts-dejavu-core
   nodejs
 )
 

@@ -26,12 +26,15 @@ void TfrmRelFiscais::blbReducaoZClick() {
   if (operacao == "1") blbAtoCotepe.visible = false;
   blbReducaoZ.down = true;
   blbData.down = false;
+  // The COO button shares this place and is hidden: it is not left down.
+  blbFiltroCoo.down = false;
   ntbOpcoes.page = "Reducao";
 }
 
 void TfrmRelFiscais::blbFiltroCooClick() {
   blbFiltroCoo.down = true;
   blbData.down = false;
+  blbReducaoZ.down = false;
   ntbOpcoes.page = "Coo";
 }
 

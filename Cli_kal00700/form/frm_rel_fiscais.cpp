@@ -5,8 +5,11 @@
 #include "Cli_kal00700/format/printer_types.h"
 #include "Cli_kal00700/messages/catalogue.h"
 #include "Srv_kal00700/estoque.h"
+#include "Srv_kal00700/services_docs.h"
+#include "Srv_kal00700/services_redz.h"
 #include "dor00002/dialogs.h"
 #include "kal/settings.h"
+#include "kal/tela.h"
 #include "kal/text.h"
 
 namespace cli::form {
@@ -53,7 +56,7 @@ TfrmRelFiscais::TfrmRelFiscais(Outside outside) : outside_(std::move(outside)) {
   button(btnSair, "btnSair", "X", {444, 4, 36, 30});
 
   menuButton(sbtLeituraX, "sbtLeituraX", "L&X", kLeft, 0);
-  menuButton(blbParametrosConfig, "blbParametrosConfig", "Parâmetros de Conf&iguração", kRight, 0);
+  menuButton(blbParametrosConfig, "blbParametrosConfig", "Parâmetros de &Configuração", kRight, 0);
   menuButton(sbtLMF, "sbtLMF", "&LMF", kLeft, 1);
   menuButton(sbtRegpadecf, "sbtRegpadecf", "Registros do PA&F - ECF", kRight, 1);
   menuButton(blbArqMF, "blbArqMF", "Arq. &MF", kLeft, 2);
@@ -130,9 +133,10 @@ TfrmRelFiscais::TfrmRelFiscais(Outside outside) : outside_(std::move(outside)) {
   button(blbPAFECF, "blbPAFECF", "Gerar Arquivo", {120, 100, 170, 56});
   button(BlendedBitBtn4, "BlendedBitBtn4", "X", {370, 2, 34, 28});
 
-  label(lblEstoque, "lblEstoque", "Selecione o modelo de estoque para o arquivo", {20, 32, 344, 22});
-  button(sbtEstoqueTot, "sbtEstoqueTot", "Estoque Total", {20, 60, 170, 56});
-  button(sbtEstoqueParc, "sbtEstoqueParc", "Estoque Parcial", {210, 60, 170, 56});
+  // The page opens 90 high (blbPAFECFClick): title and both choices fit.
+  label(lblEstoque, "lblEstoque", "Selecione o modelo de estoque para o arquivo", {20, 6, 344, 20});
+  button(sbtEstoqueTot, "sbtEstoqueTot", "Estoque Total", {20, 30, 170, 52});
+  button(sbtEstoqueParc, "sbtEstoqueParc", "Estoque Parcial", {210, 30, 170, 52});
   button(BlendedBitBtn5, "BlendedBitBtn5", "X", {370, 2, 34, 28});
 
   dbgEstoqueParc.name = "dbgEstoqueParc";
@@ -168,11 +172,13 @@ TfrmRelFiscais::TfrmRelFiscais(Outside outside) : outside_(std::move(outside)) {
   button(btnCalendarioT, "btnCalendarioT", "Calendário", {130, 8, 60, 32});
   button(sbtPesqDataVenda, "sbtPesqDataVenda", "Alt+&T", {322, 8, 60, 32});
   button(sbtGeraSped, "sbtGeraSped", "F3 - Gerar", {8, 120, 190, 56});
-  button(sbtGerarSintegra, "sbtGerarSintegra", "Gerar", {8, 120, 190, 56});
+  button(BlendedBitBtn9, "BlendedBitBtn9", "Fechar", {206, 120, 178, 56});
+  // The page "SINTEGRA NOVO" opens 116 high.
+  button(sbtGerarSintegra, "sbtGerarSintegra", "Gerar", {8, 40, 190, 56});
   button(BlendedBitBtn8, "BlendedBitBtn8", "X", {370, 2, 34, 28});
 
   pnlPafNfceIdent.name = "pnlPafNfceIdent";
-  pnlPafNfceIdent.geometry = {38, 48, 408, 300};
+  pnlPafNfceIdent.geometry = {38, 48, 408, 271};
   pnlPafNfceIdent.visible = false;
   label(lblAppNfce, "lblAppNfce", "", {8, 30, 392, 20});
   label(lblVerNfce, "lblVerNfce", "", {8, 60, 392, 20});
@@ -184,17 +190,20 @@ TfrmRelFiscais::TfrmRelFiscais(Outside outside) : outside_(std::move(outside)) {
   button(btnSairIdentPafNfce, "btnSairIdentPafNfce", "X", {370, 2, 34, 28});
 
   pnlMesaAber.name = "pnlMesaAber";
-  pnlMesaAber.geometry = {18, 39, 449, 356};
+  // Where the open tables report shows it: left 38, top 30, inside the window.
+  pnlMesaAber.geometry = {38, 30, 408, 356};
   pnlMesaAber.visible = false;
   dbgMesaAber.name = "dbgMesaAber";
-  dbgMesaAber.geometry = {8, 32, 433, 316};
+  dbgMesaAber.geometry = {8, 32, 392, 316};
   dbgMesaAber.dataset = &cdsMesasAbertas;
   dbgMesaAber.columns = {{"NRMESA", "Mesa", 74}, {"DTHRABERMESA", "Data / hora abertura", 288}};
-  button(btnSairCappta, "btnSairCappta", "X", {411, 2, 34, 28});
-  button(btnMesaAberAnt, "btnMesaAberAnt", "▲", {339, 2, 34, 28});
-  button(btnMesaAberProx, "btnMesaAberProx", "▼", {375, 2, 34, 28});
+  button(btnSairCappta, "btnSairCappta", "X", {370, 2, 34, 28});
+  button(btnMesaAberAnt, "btnMesaAberAnt", "▲", {298, 2, 34, 28});
+  button(btnMesaAberProx, "btnMesaAberProx", "▼", {334, 2, 34, 28});
 
   gravaCupomInicial = srv::setGravaCupomInicial;
+  pesquisaEcf = srv::getPequisaECF;
+  pesquisaLivroMagnetico = srv::GetLivroMagnetico;
 
   registerControls();
   preparaArquivosFiltro();
@@ -225,6 +234,10 @@ void TfrmRelFiscais::registerControls() {
       &lblTelNfce, &lblContNfce, &btnSairIdentPafNfce, &pnlMesaAber, &dbgMesaAber,
       &btnSairCappta, &btnMesaAberAnt, &btnMesaAberProx};
   controls_.assign(std::begin(all), std::end(all));
+  controls_.push_back(&BlendedBitBtn9);
+
+  // The actions built: one entry per control. A button without an entry
+  // here (or a SetAction of the package) is drawn and behaves as disabled.
 
   auto on = [this](const char* name, void (TfrmRelFiscais::*handler)()) {
     actions_[name] = [this, handler] { (this->*handler)(); };
@@ -277,6 +290,14 @@ void TfrmRelFiscais::registerControls() {
     ControleBotoes(true);
   };
   registraRelatorios();
+  on("BlendedBitBtn9", &TfrmRelFiscais::FechaPainel);
+  on("btnCalendarioT", &TfrmRelFiscais::btnCalendarioTClick);
+  on("sbtPesqDataVenda", &TfrmRelFiscais::sbtPesqDataVendaClick);
+  on("edtLivroMag", &TfrmRelFiscais::edtLivroMagClick);
+  on("btnEstoqueAnt", &TfrmRelFiscais::btnEstoqueAntClick);
+  on("btnEstoqueProx", &TfrmRelFiscais::btnEstoqueProxClick);
+  on("btnMesaAberAnt", &TfrmRelFiscais::btnMesaAberAntClick);
+  on("btnMesaAberProx", &TfrmRelFiscais::btnMesaAberProxClick);
 }
 
 Control* TfrmRelFiscais::FindControl(std::string_view name) {
@@ -287,6 +308,13 @@ Control* TfrmRelFiscais::FindControl(std::string_view name) {
 
 void TfrmRelFiscais::SetAction(std::string_view name, std::function<void()> action) {
   actions_[std::string(name)] = std::move(action);
+}
+
+bool TfrmRelFiscais::TemAcao(std::string_view name) const { return actions_.find(name) != actions_.end(); }
+
+bool TfrmRelFiscais::Habilitado(const Control& c) const {
+  if (!c.enabled) return false;
+  return !dynamic_cast<const Button*>(&c) || TemAcao(c.name);
 }
 
 bool TfrmRelFiscais::Click(std::string_view name) {
@@ -338,15 +366,21 @@ dor00002::Dialogs& TfrmRelFiscais::dialogs() const {
 // ---- lifecycle ----
 
 void TfrmRelFiscais::FormCreate() {
-  // The shared translation of captions (Trad) leaves the Portuguese texts as
-  // they are: the window is in the station's own language.
+  // The shared translation of captions; without a translator installed by
+  // the host the Portuguese texts stay as they are.
+  std::vector<std::string*> captions{&Caption};
+  for (Control* c : controls_) {
+    if (auto* b = dynamic_cast<Button*>(c)) captions.push_back(&b->caption);
+    else if (auto* l = dynamic_cast<Label*>(c)) captions.push_back(&l->caption);
+  }
+  kal::Trad(captions);
 }
 
 void TfrmRelFiscais::FormClose() { ControleBotoes(true); }
 
 void TfrmRelFiscais::InicializaForm() {
   if (outside_.dataModule) rdm_ = outside_.dataModule();
-  lblCodTela.caption = "KAL00700";
+  lblCodTela.caption = kal::MontaRodapeGeral(false, "KAL00700", "N");
   station = station::ReadStartupValues(kal::StationDir());
   tipoLmf.clear();
   PreparaBotoes();

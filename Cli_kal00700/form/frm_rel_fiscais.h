@@ -102,6 +102,7 @@ class TfrmRelFiscais {
   Notebook ntbGeracao;
   Edit edtDataIniSint, edtDataFinSint, edtLivroMag, edtDataIniVenda, edtDataFinVenda;
   Button btnCalendarioT, sbtPesqDataVenda, sbtGeraSintegra, sbtGeraSped;
+  Button BlendedBitBtn9;  // the close button of the inner page "Sped"
   // page "SINTEGRA NOVO"
   Button sbtGerarSintegra, BlendedBitBtn8;
 
@@ -291,6 +292,17 @@ class TfrmRelFiscais {
   void blbReducaoIniClick();
   void blbReducaoFinClick();
   void blbEcfClick();
+  // The calendars of the page "SINTEGRA" (the focused date field of the
+  // inner page shown), the month of "VENDACPFCNPJ" and the book lookup of
+  // a click in edtLivroMag.
+  void btnCalendarioTClick();
+  void sbtPesqDataVendaClick();
+  void edtLivroMagClick();
+  // The scroll buttons of the partial stock grid and of the open tables.
+  void btnEstoqueAntClick();
+  void btnEstoqueProxClick();
+  // The magnetic books (GetLivroMagnetico); the data module's by default.
+  std::function<kal::ServerResult<ds::Dataset>()> pesquisaLivroMagnetico;
 
   // Closing a page (every page close button and Esc).
   void FechaPainel();
@@ -302,6 +314,11 @@ class TfrmRelFiscais {
   // A click as the operator makes it: nothing when the control is hidden or
   // disabled. Returns false when the control has no action in this build.
   bool Click(std::string_view name);
+  // Whether the control has an action in this build (registerControls and
+  // SetAction). A button without one is drawn and behaves as disabled,
+  // whatever the enabling rules say: Habilitado is what the operator gets.
+  bool TemAcao(std::string_view name) const;
+  bool Habilitado(const Control& c) const;
   // Typing into a field (cut to its maximum length); focuses it.
   void SetText(std::string_view name, std::string_view text);
   // Handlers of operations that other units of the module add (file

@@ -210,16 +210,26 @@ bool TfrmRelFiscais::atoCotepe() {
     if (kal::StartsText("BEJ15444.", name)) sources.push_back(it->path());
   }
   std::sort(sources.begin(), sources.end());
+  // The message names the printer's file as it ends up on disk: under its
+  // new name, or under its first one when the new name was taken.
+  const std::string informado = estado.size() > 1 ? dor00001::VarToStr(estado[1]) : std::string();
+  std::string final = informado, ocupado;
   int n = 0;
   for (const fs::path& src : sources) {
     const fs::path target = dir / ("Ato_Cotepe" + std::to_string(++n) + ".txt");
-    if (fs::exists(target, ec)) continue;
-    fs::rename(src, target, ec);
+    const bool livre = !fs::exists(target, ec);
+    if (livre) fs::rename(src, target, ec);
+    if (src.filename().string() != informado) continue;
+    if (livre && !ec) final = target.filename().string();
+    else ocupado = target.filename().string();
   }
-  if (ok)
-    MostraTexto(msgPadrao().Msg("Arq_Ato_Cotepe") + " " + dir.string() + "/" +
-                    (estado.size() > 1 ? dor00001::VarToStr(estado[1]) : std::string()),
-                TTipoMsg::Informacao, "");
+  if (ok) {
+    std::string texto = msgPadrao().Msg("Arq_Ato_Cotepe") + " " + (dir / final).string();
+    if (!ocupado.empty())
+      texto += "\nO arquivo " + ocupado + " já existe e não foi substituído; o arquivo gerado ficou com o nome " +
+               final + ".";
+    MostraTexto(texto, TTipoMsg::Informacao, "");
+  }
   return ok;
 }
 
@@ -254,6 +264,16 @@ void TfrmRelFiscais::blbArqMFClick() {
 void TfrmRelFiscais::blbEcfClick() {
   if (!pesquisaEcf) throw std::runtime_error("getPequisaECF: não disponível nesta versão");
   ds::Dataset ecfs = kal::CheckResultServ(pesquisaEcf());
+  // The printers of the station's branch, and the serials of documents the
+  // store could not tie to a branch ("9999").
+  if (!station.CDFILIAL.empty() && ecfs.FindField("CDFILIAL")) {
+    for (ecfs.First(); !ecfs.Eof();) {
+      const std::string filial = ecfs.FieldByName("CDFILIAL").AsString();
+      if (filial == station.CDFILIAL || filial == "9999") ecfs.Next();
+      else ecfs.Delete();
+    }
+    ecfs.First();
+  }
   if (ecfs.IsEmpty()) {
     Mostra("SEM_REDUCAO", TTipoMsg::Informacao, station.IDESQUEMA);
     return;

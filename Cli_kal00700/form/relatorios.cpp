@@ -38,8 +38,6 @@ void TfrmRelFiscais::registraRelatorios() {
   };
   on("blbMesasAbertas", &TfrmRelFiscais::blbMesasAbertasClick);
   on("btnMesaAber", &TfrmRelFiscais::btnMesaAberClick);
-  on("btnMesaAberAnt", &TfrmRelFiscais::btnMesaAberAntClick);
-  on("btnMesaAberProx", &TfrmRelFiscais::btnMesaAberProxClick);
   on("blbTransfMesas", &TfrmRelFiscais::blbTransfMesasClick);
   on("blbPaf", &TfrmRelFiscais::blbPafClick);
   on("blbParametrosConfig", &TfrmRelFiscais::blbParametrosConfigClick);
@@ -90,14 +88,6 @@ void TfrmRelFiscais::btnMesaAberClick() {
       reports::TextoMesasAbertas(cdsMesasAbertas, reports::GeometriaImpNF(station.IDTIPOIMPNF3));
   if (texto.empty()) return;
   dialogs().ImprimePadrao(station.CDPORTIMPNF3, station.IDTIPOIMPNF3, texto);
-}
-
-void TfrmRelFiscais::btnMesaAberAntClick() {
-  if (cdsMesasAbertas.Active()) cdsMesasAbertas.Prior();
-}
-
-void TfrmRelFiscais::btnMesaAberProxClick() {
-  if (cdsMesasAbertas.Active()) cdsMesasAbertas.Next();
 }
 
 // ---- table transfers ----

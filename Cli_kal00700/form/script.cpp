@@ -17,12 +17,14 @@ using nlohmann::json;
 std::string StateJson(TfrmRelFiscais& form) {
   json controls = json::object();
   for (Control* c : form.Controls()) {
-    json j = {{"enabled", c->enabled}, {"visible", c->visible},
+    // What the operator gets: a button without an action is disabled.
+    json j = {{"enabled", form.Habilitado(*c)}, {"visible", c->visible},
               {"left", c->geometry.left}, {"top", c->geometry.top},
               {"width", c->geometry.width}, {"height", c->geometry.height}};
     if (auto* b = dynamic_cast<Button*>(c)) {
       j["caption"] = b->caption;
       j["down"] = b->down;
+      j["action"] = form.TemAcao(c->name);
     } else if (auto* e = dynamic_cast<Edit*>(c)) {
       j["text"] = e->text;
       j["maxLength"] = e->maxLength;

@@ -3,7 +3,9 @@
 //   click NAME | key Esc|F2|F3|F6|F7|F8 | set NAME TEXT
 //   answer calendar DATE | answer keypad DIGITS|cancel | answer search ROW|cancel
 //   state | messages
-// `state` prints the controls as JSON, `messages` the messages shown since
+// `state` prints the controls as JSON ("enabled" is what the operator gets: a
+// button whose action this build lacks has "enabled" and "action" false),
+// `messages` the messages shown since
 // the last `messages`. Blank lines and lines starting with '#' are skipped.
 #pragma once
 

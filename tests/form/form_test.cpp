@@ -38,7 +38,7 @@ TEST_F(FormTest, MainMenuLayout) {
   EXPECT_EQ(form->geometry.width, 484);
   EXPECT_EQ(form->geometry.height, 412);
   const struct { const char* name; const char* caption; int left, top; } cells[] = {
-      {"sbtLeituraX", "L&X", 18, 39},          {"blbParametrosConfig", "Parâmetros de Conf&iguração", 257, 39},
+      {"sbtLeituraX", "L&X", 18, 39},          {"blbParametrosConfig", "Parâmetros de &Configuração", 257, 39},
       {"sbtRegpadecf", "Registros do PA&F - ECF", 257, 84}, {"blbArqAc1704", "Arq. AC 17/04", 18, 218},
       {"blbReqExterna", "Requisições Externas Registradas", 257, 353},
       {"blbIndiceProd", "Tab. Índice Técnico Pro&dução", 18, 353}};

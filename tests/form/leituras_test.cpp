@@ -98,11 +98,36 @@ TEST_F(FormTest, AtoCotepeRenamesThePrinterFiles) {
   EXPECT_TRUE(fs::exists(out / "BEJ15444.002"));  // its rename failed: the source stays
   EXPECT_EQ(kal::ReadFileBytes(out / "Ato_Cotepe3.txt"), "c");
   ASSERT_EQ(sink.messages.size(), 1u);
-  EXPECT_EQ(sink.messages[0].text, msg("Arq_Ato_Cotepe") + " " + out.string() + "/BEJ15444.001");
+  // The message names the file where it is now.
+  EXPECT_EQ(sink.messages[0].text, msg("Arq_Ato_Cotepe") + " " + out.string() + "/Ato_Cotepe1.txt");
   const auto calls = printer->ChamadasDe("Gera_ArquivoMFD");
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].argumentos[0], "D");
   EXPECT_EQ(calls[0].argumentos[12], "False");
+}
+
+// A second run finds Ato_Cotepe1.txt taken: the printer's file keeps its
+// first name, and the message names it and says why.
+TEST_F(FormTest, AtoCotepeSecondRunNamesTheFileThatIsThere) {
+  const fs::path out = dir / "Dados" / "MenuFiscal";
+  printer->aoGerarMfd = [&](const dor00001::VariantArray&, dor00001::VariantArray& estado) {
+    std::ofstream(out / "BEJ15444.001") << "novo";
+    estado[1] = std::string("BEJ15444.001");
+  };
+  for (int run = 1; run <= 2; ++run) {
+    sink.messages.clear();
+    openFilter("blbArqAc1704");
+    form->SetText("edtCooIni", "1");
+    form->SetText("edtCooFin", "9");
+    ASSERT_TRUE(form->Click("blbGerar"));
+    ASSERT_EQ(sink.messages.size(), 1u) << "run " << run;
+    form->FormKeyDown(cli::form::Key::Esc);
+  }
+  EXPECT_TRUE(fs::exists(out / "BEJ15444.001"));
+  EXPECT_EQ(kal::ReadFileBytes(out / "Ato_Cotepe1.txt"), "novo");  // the first run's
+  EXPECT_EQ(sink.messages[0].text, msg("Arq_Ato_Cotepe") + " " + out.string() +
+                                       "/BEJ15444.001\nO arquivo Ato_Cotepe1.txt já existe e não foi substituído; "
+                                       "o arquivo gerado ficou com o nome BEJ15444.001.");
 }
 
 TEST_F(FormTest, MfFileAndItsMessageUnderTheRegistryDirectory) {

@@ -28,9 +28,11 @@ TEST_F(JanelaTest, EveryControlAtItsPlace) {
     EXPECT_EQ(w->geometry(), QRect(c->geometry.left, c->geometry.top, c->geometry.width, c->geometry.height))
         << c->name;
     EXPECT_EQ(w->isHidden(), !c->visible) << c->name;
-    EXPECT_EQ(w->isEnabled(), c->enabled) << c->name;
+    // A button without its action is drawn disabled and its tip says why.
+    EXPECT_EQ(w->isEnabled(), form->Habilitado(*c)) << c->name;
     if (auto* b = dynamic_cast<cli::form::Button*>(c)) {
       EXPECT_EQ(static_cast<QAbstractButton*>(w)->text().toStdString(), b->caption) << c->name;
+      EXPECT_EQ(w->toolTip().isEmpty(), form->TemAcao(c->name)) << c->name;
     }
   }
   // Containers: the main menu on the window, the filter fields on their
@@ -54,7 +56,9 @@ TEST_F(JanelaTest, NfceModeShowsItsButtons) {
   EXPECT_EQ(botao("sbtRegpadecf")->text(), "Registros do PAF-NFCE-e");
   for (const char* off : {"sbtLMF", "blbArqMF", "blbArquivoMfd", "blbEspelhoMfd", "blbArqAc1704", "blbFiscoRedz"})
     EXPECT_FALSE(janela->Widget(off)->isEnabled()) << off;
-  EXPECT_TRUE(janela->Widget("blbReqExterna")->isEnabled());
+  // Enabled by the rules of the NFC-e mode; drawn so once its action is built.
+  EXPECT_TRUE(form->blbReqExterna.enabled);
+  EXPECT_EQ(janela->Widget("blbReqExterna")->isEnabled(), form->TemAcao("blbReqExterna"));
   salva("menu_nfce");
 }
 
@@ -148,19 +152,20 @@ TEST_F(JanelaTest, MnemonicPressesItsButton) {
   ESPERA_QUE(paginaMostrada("ntbOpcoes") == "Coo");
 }
 
-// An Alt letter that two enabled buttons share presses neither: after
-// "Completa" the menu stays enabled behind the panel, and "&Data" shares
-// its letter with "Tab. Índice Técnico Pro&dução".
-TEST_F(JanelaTest, SharedMnemonicPressesNeither) {
+// Over the menu left enabled behind the LMFC panel, the panel's "&Data"
+// wins over the menu's "Tab. Índice Técnico Pro&dução".
+TEST_F(JanelaTest, PanelMnemonicWinsOverTheMenu) {
   abre();
+  int indice = 0;
+  form->SetAction("blbIndiceProd", [&] { ++indice; });
   toca("sbtLMF");
   toca("sbtCompleta");
   ASSERT_EQ(form->ntbMenuFiscal.page, "OUTROS");
   ASSERT_TRUE(form->blbIndiceProd.enabled);
   QTest::keyClick(janela.get(), Qt::Key_D, Qt::AltModifier);
-  QTest::qWait(250);
-  EXPECT_TRUE(form->blbReducaoZ.down);
-  EXPECT_FALSE(form->blbData.down);
+  ESPERA_QUE(form->blbData.down);
+  EXPECT_FALSE(form->blbReducaoZ.down);
+  EXPECT_EQ(indice, 0);
   EXPECT_EQ(form->ntbMenuFiscal.page, "OUTROS");
 }
 

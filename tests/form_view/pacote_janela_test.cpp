@@ -187,3 +187,25 @@ TEST(PacoteJanela, WithoutADisplayTheCommandLineAnswers) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("no display to show the window on"), std::string::npos) << r.out;
 }
+
+// --page opens a page the way the operator reaches it: "ESTOQUE" through the
+// registers page and its dates, at the height 90 its opener gives it, the
+// same height as "LMF" (the menu below both pictures is the same).
+TEST(PacoteJanela, ScreenshotOpensThePageAsTheOperatorDoes) {
+  TempDir st;
+  const std::string station = "--station " + st.path.string() + " ";
+  const std::string semTela = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
+  const fs::path estoque = st.path / "estoque.png", lmf = st.path / "lmf.png", parc = st.path / "parc.png";
+  Outcome r = run(station + "window --screenshot " + estoque.string() + " --page ESTOQUE", semTela);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("has no action"), std::string::npos) << r.out;
+  r = run(station + "window --screenshot " + lmf.string() + " --page LMF", semTela);
+  ASSERT_EQ(r.status, 0) << r.out;
+  r = run(station + "window --screenshot " + parc.string() + " --page ESTOQUEPARC", semTela);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const QImage e(QString::fromStdString(estoque.string())), l(QString::fromStdString(lmf.string())),
+      p(QString::fromStdString(parc.string()));
+  const QRect abaixo(0, 48 + 90 + 6, 484, 412 - (48 + 90 + 6));
+  EXPECT_EQ(e.copy(abaixo), l.copy(abaixo));
+  EXPECT_NE(e.copy(abaixo), p.copy(abaixo));  // the partial stock opens 271 high
+}

@@ -174,6 +174,19 @@ TEST_F(EadTest, CheckerAcceptsTrailingBreakLowerCaseAndFreeFiller) {
 TEST_F(EadTest, MalformedRecordsSayWhatIsWrong) {
   const std::string body = "U1123\r\n";
   const std::string hex = sign::SignatureText(body, Key(), EadForm::Rules);
+  // Another key's signature, of a value below this key's modulus (about
+  // half of them are not, and those are refused for that before the key
+  // is looked at).
+  auto otherKeySignature = [&] {
+    const fs::path probe = dir_ / "probe.txt";
+    for (int i = 0; i < 32; ++i) {
+      const std::string other = sign::SignatureText(body, sign::PrivateKey::Generate(), EadForm::Rules);
+      WriteBytes(probe, body + "EAD" + other);
+      if (sign::VerifyFile(probe, Public()).reason.find("not below the modulus") == std::string::npos) return other;
+    }
+    ADD_FAILURE() << "no key of 32 gave a signature below the modulus";
+    return std::string();
+  };
   struct Case {
     const char* what;
     std::string bytes;
@@ -184,8 +197,7 @@ TEST_F(EadTest, MalformedRecordsSayWhatIsWrong) {
       {"record not last", body + "EAD" + hex + "\r\nU2\r\n", "does not end with an EAD record"},
       {"255 digits", body + "EAD" + hex.substr(1), "has 255 characters after \"EAD\""},
       {"not a digit", body + "EAD" + hex.substr(0, 10) + "G" + hex.substr(11), "not a hexadecimal digit at position 14"},
-      {"signed by another key", body + "EAD" + sign::SignatureText(body, sign::PrivateKey::Generate(), EadForm::Rules),
-       "signed with another key"},
+      {"signed by another key", body + "EAD" + otherKeySignature(), "signed with another key"},
       {"value above the modulus", body + "EAD" + std::string(256, 'F'), "not below the modulus"},
   };
   for (const Case& c : cases) {

@@ -108,6 +108,7 @@ constexpr Lugar kLugares[] = {
     {"edtDataFinVenda", "ntbGeracao", "Sped", M},
     {"sbtPesqDataVenda", "ntbGeracao", "Sped", X},
     {"sbtGeraSped", "ntbGeracao", "Sped", A},
+    {"BlendedBitBtn9", "ntbGeracao", "Sped", F},
     // page "SINTEGRA NOVO"
     {"sbtGerarSintegra", "ntbMenuFiscal", "SINTEGRA NOVO", A},
     {"BlendedBitBtn8", "ntbMenuFiscal", "SINTEGRA NOVO", F},

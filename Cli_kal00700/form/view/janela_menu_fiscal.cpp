@@ -35,6 +35,8 @@ QRect retangulo(const Geometry& g) { return {g.left, g.top, g.width, g.height}; 
 
 constexpr int kRecNo = Qt::UserRole + 1;
 
+const char* const kSemAcao = "Função não disponível nesta versão";
+
 const char* const kFolha = R"(
 #JanelaMenuFiscal { background: #eef2f6; border: 2px solid #132f4c; }
 )";
@@ -61,6 +63,20 @@ JanelaMenuFiscal::JanelaMenuFiscal(TfrmRelFiscais& form, QWidget* parent)
     const Key key = t.key;
     connect(atalho, &QShortcut::activated, this, [this, key] { executa([this, key] { form_.FormKeyDown(key); }); });
   }
+  // The Alt letters of the captions: the window resolves them itself, so a
+  // panel's letter wins over the same letter of the menu behind it.
+  for (int i = 0; i < 36; ++i) {
+    const Qt::Key tecla = static_cast<Qt::Key>(i < 26 ? Qt::Key_A + i : Qt::Key_0 + (i - 26));
+    const QKeySequence seq(QKeyCombination(Qt::AltModifier, tecla));
+    auto* atalho = new QShortcut(seq, this);
+    atalho->setContext(Qt::WindowShortcut);
+    connect(atalho, &QShortcut::activated, this, [this, seq] {
+      const QStringList botoes = BotoesDoAtalho(seq);
+      if (botoes.size() != 1) return;
+      const std::string nome = botoes.front().toStdString();
+      executa([this, nome] { form_.Click(nome); });
+    });
+  }
   Sincroniza();
 }
 
@@ -76,6 +92,7 @@ void JanelaMenuFiscal::constroi() {
     QWidget* w = nullptr;
     if (auto* b = dynamic_cast<Button*>(c)) {
       auto* botao = new BotaoToque(q(b->caption), lugar ? lugar->papel : BotaoToque::Papel::Menu);
+      botao->setShortcut(QKeySequence());
       connect(botao, &QAbstractButton::clicked, this, [this, nome] { executa([this, nome] { form_.Click(nome); }); });
       w = botao;
     } else if (auto* e = dynamic_cast<Edit*>(c)) {
@@ -191,6 +208,25 @@ void JanelaMenuFiscal::constroi() {
   if (QWidget* w = Widget("btnSair")) w->raise();
 }
 
+QStringList JanelaMenuFiscal::BotoesDoAtalho(const QKeySequence& atalho) const {
+  // The layers over the menu, the topmost first.
+  QWidget* camada = nullptr;
+  for (const char* nome : {"pnlMesaAber", "pnlPafNfceIdent", "ntbMenuFiscal"})
+    if (QWidget* w = Widget(nome); w && w->isVisibleTo(this)) {
+      camada = w;
+      break;
+    }
+  QStringList naCamada, abaixo;
+  for (Control* c : form_.Controls()) {
+    auto* b = dynamic_cast<Button*>(c);
+    if (!b) continue;
+    QWidget* w = Widget(c->name);
+    if (!w->isVisibleTo(this) || !w->isEnabled() || QKeySequence::mnemonic(q(b->caption)) != atalho) continue;
+    (camada && camada->isAncestorOf(w) ? naCamada : abaixo) << q(c->name);
+  }
+  return camada && !naCamada.isEmpty() ? naCamada : abaixo;
+}
+
 QWidget* JanelaMenuFiscal::Widget(std::string_view controle) const {
   auto it = widgets_.find(controle);
   return it == widgets_.end() ? nullptr : it->second;
@@ -229,11 +265,18 @@ void JanelaMenuFiscal::Sincroniza() {
 void JanelaMenuFiscal::sincronizaControle(Control& c, QWidget* w) {
   const QRect g = retangulo(c.geometry);
   if (w->geometry() != g) w->setGeometry(g);
-  if (w->isEnabled() != c.enabled) w->setEnabled(c.enabled);
+  // A button whose action is not built is drawn disabled, and says so.
+  const bool habilitado = form_.Habilitado(c);
+  if (w->isEnabled() != habilitado) w->setEnabled(habilitado);
   if (w->isHidden() == c.visible) w->setVisible(c.visible);
   if (auto* b = dynamic_cast<Button*>(&c)) {
     auto* botao = static_cast<BotaoToque*>(w);
-    if (botao->text() != q(b->caption)) botao->setText(q(b->caption));
+    if (botao->text() != q(b->caption)) {
+      botao->setText(q(b->caption));
+      botao->setShortcut(QKeySequence());
+    }
+    const QString dica = form_.TemAcao(c.name) ? QString() : QString::fromUtf8(kSemAcao);
+    if (botao->toolTip() != dica) botao->setToolTip(dica);
     botao->setMarcado(b->down);
   } else if (auto* e = dynamic_cast<Edit*>(&c)) {
     auto* campo = static_cast<QLineEdit*>(w);

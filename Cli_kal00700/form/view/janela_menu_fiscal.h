@@ -5,6 +5,7 @@
 // Alt mnemonics go to the form's handlers. The window decides nothing.
 #pragma once
 
+#include <QKeySequence>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -38,6 +39,10 @@ class JanelaMenuFiscal : public QWidget {
   T* WidgetComo(std::string_view controle) const {
     return qobject_cast<T*>(Widget(controle));
   }
+  // The buttons an Alt letter (Alt+key) presses: the enabled buttons shown
+  // whose caption underlines it, in the topmost panel when it has one, else
+  // below it. The letter presses a button only when this names exactly one.
+  QStringList BotoesDoAtalho(const QKeySequence& atalho) const;
   // The controls the window had to place on itself because it does not
   // know where the form's design puts them (empty when every one is known).
   const QStringList& NaoDispostos() const { return naoDispostos_; }

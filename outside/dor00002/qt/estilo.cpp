@@ -43,7 +43,7 @@ QScrollBar:horizontal { height: 26px; }
 QCalendarWidget QToolButton { min-height: 36px; min-width: 36px; color: #132f4c; font-weight: bold; }
 QCalendarWidget QWidget#qt_calendar_navigationbar { background: #dde6ef; }
 QCalendarWidget QAbstractItemView:enabled { selection-background-color: #1d5c96; selection-color: #ffffff; }
-QMessageBox QLabel#qt_msgbox_label { min-width: 340px; font-size: 12pt; color: #1b1f24; }
+QMessageBox QLabel#qt_msgbox_label { font-size: 12pt; color: #1b1f24; }
 QMessageBox QPushButton {
   background: #1d5c96; color: #ffffff; border: 1px solid #12406b; border-radius: 6px;
   padding: 6px 18px; font-weight: bold;
