@@ -314,7 +314,7 @@ const std::vector<QueryService>& services() {
       Q("getEmpresa", {"cdFilial"}, srv::getEmpresa),
       Q("getVendaCPFCNPJ", {"cdFilial", "cdCaixa", "mesAno", "cpfCnpj"}, srv::getVendaCPFCNPJ),
       Q("getCPFCNPJ", {"cdFilial", "cdCaixa"}, srv::getCPFCNPJ),
-      Q("getPrimRedz", {"dataIni", "dataFin"}, srv::getPrimRedz),
+      Q("getPrimRedz", {"dataIni", "dataFin", "nrSerie"}, srv::getPrimRedz),
       Q("GetNFCeJ1", {"cdFilial", "dtIni", "dtFim"}, srv::GetNFCeJ1),
       Q("GetNFCeJ2", {"cdFilial", "dtIni", "dtFim"}, srv::GetNFCeJ2),
       Q("GetDadosRedZ", {"nrSerie", "dtIni", "dtFin"}, srv::GetDadosRedZ),

@@ -82,18 +82,20 @@ TEST(NomeArquivoPafEcf, NationalCodeSerialPartAndStartDate) {
     EXPECT_EQ(NomeArquivoPafEcf("010203", c.serie, kal::EncodeDate(2024, 3, 1)), c.nome) << c.serie;
 }
 
-// The host's call for a day with two reductions Z: no P2 and no E2, one
-// R01 (the station's printer), every line in its place, signed.
+// The host's call for two days with two reductions Z of the station's
+// printer: no P2 and no E2, one R01 (the station's printer), every line in
+// its place, signed.
 TEST_F(PafEcfTest, AutomaticModeWithTwoReductionsLeavesOutP2AndE2) {
   criaEstacao();
-  std::string dia;
-  for (int d = 1; d <= 5 && dia.empty(); ++d) {
+  std::string dia, fim;
+  for (int d = 1; d < 5 && dia.empty(); ++d) {
     const std::string t = kal::FormatDateTime("dd/mm/yyyy", kal::EncodeDate(2024, 3, d));
-    if (reducoes(t, t) == 2) dia = t;
+    const std::string u = kal::FormatDateTime("dd/mm/yyyy", kal::EncodeDate(2024, 3, d + 1));
+    if (reducoes(t, u) == 2) dia = t, fim = u;
   }
-  ASSERT_FALSE(dia.empty()) << "the demo month has no day with two reductions Z";
+  ASSERT_FALSE(dia.empty()) << "the demo month has no two days with two reductions Z";
 
-  form->Gera_PAF_ECF(dia, dia, "A", "");
+  form->Gera_PAF_ECF(dia, fim, "A", "");
   ASSERT_FALSE(form->arquivoPafEcf.empty()) << ::testing::PrintToString(textos());
   std::string codigo;
   printer->Codigo_Nacional_ECF(form->station.IDTIPOIMPFIS, "", codigo);
@@ -124,11 +126,12 @@ TEST_F(PafEcfTest, AutomaticModeWithTwoReductionsLeavesOutP2AndE2) {
 TEST_F(PafEcfTest, P2AndE2FromTheFormAndForAnIntervalOfOneReduction) {
   criaEstacao(7);
   std::string dois, umOuNenhum;
-  for (int d = 1; d <= 7; ++d) {
+  std::string doisFim;
+  for (int d = 1; d < 7; ++d) {
     const std::string t = kal::FormatDateTime("dd/mm/yyyy", kal::EncodeDate(2024, 3, d));
-    const int n = reducoes(t, t);
-    if (n == 2 && dois.empty()) dois = t;
-    if (n <= 1 && umOuNenhum.empty()) umOuNenhum = t;
+    const std::string u = kal::FormatDateTime("dd/mm/yyyy", kal::EncodeDate(2024, 3, d + 1));
+    if (reducoes(t, u) == 2 && dois.empty()) dois = t, doisFim = u;
+    if (reducoes(t, t) <= 1 && umOuNenhum.empty()) umOuNenhum = t;
   }
   ASSERT_FALSE(dois.empty());
   ASSERT_FALSE(umOuNenhum.empty()) << "the demo week has no day with at most one reduction Z";
@@ -144,7 +147,7 @@ TEST_F(PafEcfTest, P2AndE2FromTheFormAndForAnIntervalOfOneReduction) {
 
   ASSERT_TRUE(form->Click("sbtRegpadecf"));
   form->SetText("edtdata1", dois);
-  form->SetText("edtdata2", dois);
+  form->SetText("edtdata2", doisFim);
   ASSERT_TRUE(form->Click("blbPAFECF"));
   ASSERT_TRUE(form->Click("sbtEstoqueTot"));
   ASSERT_FALSE(form->arquivoPafEcf.empty()) << ::testing::PrintToString(textos());

@@ -114,7 +114,7 @@ const std::map<std::string, std::vector<std::string>>& demoArguments() {
       {"getEmpresa", {"0001"}},
       {"getVendaCPFCNPJ", {"0001", "001", "01/2024", "T"}},
       {"getCPFCNPJ", {"0001", "001"}},
-      {"getPrimRedz", {"01/01/2024", "05/01/2024"}},
+      {"getPrimRedz", {"01/01/2024", "05/01/2024", "BE091410100011223344"}},
       {"GetNFCeJ1", {"0001", "01/01/2024", "05/01/2024"}},
       {"GetNFCeJ2", {"0001", "01/01/2024", "05/01/2024"}},
       {"GetDadosRedZ", {"BE091410100011223344", "01/01/2024", "05/01/2024"}},
