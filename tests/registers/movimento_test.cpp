@@ -153,6 +153,23 @@ TEST_F(Registers, R01TypedSerialQuestionMarksAndFallbacks) {
   EXPECT_EQ(l0206.substr(168, 40), "ABC" + std::string(37, '?'));
 }
 
+// The branch's second printer, with no reduction in the period, is described
+// by its own printer row, not by the station printer's type (31, EPSON
+// TM-T81F); a row without the description still falls back to the type.
+TEST_F(Registers, R01OfAPrinterWithoutReductionsTakesItsOwnRow) {
+  auto empty = Make("cdsReducaoZ", {{"DSMODMARCAECF"}, {"NRUSUARIOMFD"}}, {});
+  auto impfis = Make("cdsImpfis", {{"NRSERIEIMPRPERS"}, {"NRECFIMPRPERS"}, {"CDCAIXA"}, {"DSMODMARCAECF"}},
+                     {{"BE091410100011223344", "1", "001", "BEMATECH|MP-4200 TH FI II"},
+                      {"DR101010000000000777", "2", "003", ""}});
+  impfis.First();
+  const std::string l = LinhaR01(impfis, empty, Valores(Leiaute::L0206, 31), Entrada());
+  EXPECT_EQ(l.substr(31, 40), pad("BEMATECH", 20) + pad("MP-4200 TH FI II", 20));
+  impfis.Next();
+  const std::string semDescricao = LinhaR01(impfis, empty, Valores(Leiaute::L0206, 31), Entrada());
+  EXPECT_EQ(semDescricao.substr(31, 40), pad("EPSON", 20) + pad("TM-T81F", 20));
+  ExpectLengths({l, semDescricao}, "R01", Leiaute::L0206);
+}
+
 TEST_F(Registers, R01RefusesADatasBasicoThatIsNoDateAndCutsLongDocuments) {
   auto impfis = Impfis();
   auto red = ReducoesZ();
