@@ -34,12 +34,15 @@ void registerStock(Catalogue& c) {
  WHERE CDFILIAL = :P_CDFILIAL AND CDALMOXARIFE = :P_CDALMOXARIFE
    AND CDLOCALESTOQ = :P_CDLOCALESTOQ AND CDPRODUTO = :P_CDPRODUTO)");
 
-  // A product with several stock rows in the branch is listed once per row.
-  const char* const produtoBanco = R"(SELECT P.CDPRODUTO, P.CDARVPROD, P.NMPRODUTO, @NVL(E.QTTOTALESTOQ, 0) AS QTESTOQDIA,
+  // A product kept in several stock places of the branch is listed once,
+  // with its whole stock (register E2 has one line per product).
+  const char* const produtoBanco = R"(SELECT P.CDPRODUTO, P.CDARVPROD, P.NMPRODUTO, SUM(@NVL(E.QTTOTALESTOQ, 0)) AS QTESTOQDIA,
        P.SGUNIDADE, P.CDBARPRODUTO AS CDPRODIMPFIS, P.CDCEST, P.CDCLASFISC
   FROM PRODUTO P
   LEFT JOIN POSESTATU E ON E.CDPRODUTO = P.CDPRODUTO AND E.CDFILIAL = :P_CDFILIAL%s
- WHERE P.CDNVPRODUTO = (SELECT MAX(CDNVPRODUTO) FROM PRODUTO))";
+ WHERE P.CDNVPRODUTO = (SELECT MAX(CDNVPRODUTO) FROM PRODUTO)
+ GROUP BY P.CDPRODUTO, P.CDARVPROD, P.NMPRODUTO, P.SGUNIDADE, P.CDBARPRODUTO, P.CDCEST, P.CDCLASFISC
+ ORDER BY P.CDPRODUTO)";
   auto withPlace = [&](const char* extra) {
     std::string s(produtoBanco);
     s.replace(s.find("%s"), 2, extra);

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "Cli_kal00700/format/format.h"
 #include "Cli_kal00700/station/station.h"
 #include "Srv_kal00700/services.h"
 #include "kal/rtl.h"
@@ -151,4 +152,32 @@ TEST_F(PafEcfTest, AutomaticModeCountsTheStationPrintersReductions) {
   EXPECT_GT(a.conta("P2"), 0);
   EXPECT_GT(a.conta("E2"), 0);
   EXPECT_GT(a.conta("R04"), 0);
+
+  // P2 leaves out the product of the station's file that the store lacks
+  // (1999) and names it; no line with an empty code and name.
+  for (const Linha& l : a.linhas) {
+    if (l.tipo == "P2") {
+      EXPECT_FALSE(kal::Trim(Campo(l.texto, 17, 14)).empty() && kal::Trim(Campo(l.texto, 46, 50)).empty()) << l.texto;
+    }
+  }
+  ASSERT_EQ(sink.messages.size(), 1u) << ::testing::PrintToString(textos());
+  EXPECT_EQ(sink.messages[0].kind, kal::TTipoMsg::Aviso);
+  EXPECT_NE(sink.messages[0].text.find("1999"), std::string::npos) << sink.messages[0].text;
+
+  // E2: one line per product; 2101, kept in two stock places, with the
+  // branch's whole stock of it.
+  std::map<std::string, std::string> e2;
+  for (const Linha& l : a.linhas) {
+    if (l.tipo == "E2") {
+      EXPECT_TRUE(e2.emplace(kal::Trim(Campo(l.texto, 17, 14)), Campo(l.texto, 102, 10)).second) << l.texto;
+    }
+  }
+  const ds::Dataset total = srv::OpenDataset("adqPosEstAtu", {{"P_CDFILIAL", "0001"}, {"P_CDPRODUTO", "2101"}});
+  ds::Dataset lista = srv::getProdutoBanco("0001", "", "");
+  ASSERT_TRUE(lista.Locate("CDPRODUTO", ds::Value("2101")));
+  std::string codigo = lista.FieldByName("CDPRODIMPFIS").AsString();
+  if (kal::EmptyString(codigo)) codigo = lista.FieldByName("CDARVPROD").AsString();
+  ASSERT_TRUE(e2.count(codigo)) << codigo;
+  const double qt = total.FieldByName("QTESTOQDIA").AsFloat();
+  EXPECT_EQ(e2[codigo], (qt < 0 ? "-" : "+") + cli::QuantidadeDigitos(qt < 0 ? -qt : qt, 9));
 }
