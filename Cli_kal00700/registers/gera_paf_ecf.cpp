@@ -191,6 +191,7 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   struct Impressora {
     std::string serie;
     std::string caixa;      // the cash register the printer serves: its sales are that register's
+    std::string modMarca;   // its own brand and model (DSMODMARCAECF of its row)
     bool comIdentificacao;  // R01 to R03 (the automatic mode: only the station's printer)
     std::string numeroUsuario;
     ds::Dataset impostos;   // the tax rows of R03, from its movement packet
@@ -226,6 +227,7 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
     v.idTipoImpFis = st.IDTIPOIMPFIS;
     v.numeroUsuario = imp.numeroUsuario;
     v.serieDigitada = pedido.serieDigitada;
+    v.modMarcaImpressora = imp.modMarca;
     return v;
   };
 
@@ -239,6 +241,7 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
     // register; a printer row that names none serves the station's.
     const ds::Field* caixa = d.cdsImpfis.FindField("CDCAIXA");
     imp.caixa = caixa && !kal::EmptyString(caixa->AsString()) ? caixa->AsString() : st.CDCAIXA;
+    if (const ds::Field* mm = d.cdsImpfis.FindField("DSMODMARCAECF")) imp.modMarca = mm->AsString();
     imp.comIdentificacao = !automatico || imp.serie == serieEstacao;
     // R01 and R03 read two of the printer's seven movement packets: its
     // reductions and their tax rows. Those two are fetched alone, with the

@@ -26,6 +26,10 @@ struct ValoresMovimento {
   int idTipoImpFis = 0;              // IDTIPOIMPFIS: the fallback brand and model
   std::string numeroUsuario = "01";  // NumeroUsuarioDaImpressora of the printer's reductions
   std::string serieDigitada;         // edtNrSerieRedZ: R01 field 02 and the R07 fallback
+  // DSMODMARCAECF of the printer's own row of the branch's printers: R04 to
+  // R07 take it when their row has none, before the station's printer type,
+  // so a second printer is not written as the station's model.
+  std::string modMarcaImpressora;
 };
 
 // Characters of a line of register "R01" ... "R07" in the layout; 0 for

@@ -13,7 +13,9 @@ std::string Texto(const ds::Dataset& d, std::string_view column) { return d.Fiel
 double Numero(const ds::Dataset& d, std::string_view column) { return d.FieldByName(column).AsFloat(); }
 
 std::string Modelo(const ds::Dataset& d, const ValoresMovimento& v, GrafiaModelo grafia, bool alterado) {
-  const std::string m = MarcaModeloDaLinha(Texto(d, "DSMODMARCAECF"), v.idTipoImpFis, grafia).modelo;
+  std::string modMarca = Texto(d, "DSMODMARCAECF");
+  if (kal::EmptyString(modMarca)) modMarca = v.modMarcaImpressora;
+  const std::string m = MarcaModeloDaLinha(modMarca, v.idTipoImpFis, grafia).modelo;
   return kal::TamFixo(PreencheInterrogacao(m, 20, alterado), 20);
 }
 

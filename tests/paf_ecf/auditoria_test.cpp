@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "Cli_kal00700/format/format.h"
+#include "Cli_kal00700/registers/movimento.h"
 #include "Cli_kal00700/station/station.h"
 #include "Srv_kal00700/services.h"
 #include "kal/rtl.h"
@@ -83,9 +84,15 @@ TEST_F(PafEcfTest, BothPrintersCouponsAgreeWithTheirItems) {
 
   ds::Dataset impressoras = std::get<ds::Dataset>(srv::GetImpfiscal(form->station.CDFILIAL));
   std::set<std::string> series;
-  for (impressoras.First(); !impressoras.Eof(); impressoras.Next())
-    series.insert(impressoras.FieldByName("NRSERIEIMPRPERS").AsString());
+  std::map<std::string, std::string> modelos;  // each printer's own model, from its row
+  for (impressoras.First(); !impressoras.Eof(); impressoras.Next()) {
+    const std::string serie = impressoras.FieldByName("NRSERIEIMPRPERS").AsString();
+    const std::string mm = impressoras.FieldByName("DSMODMARCAECF").AsString();
+    series.insert(serie);
+    modelos[serie] = mm.substr(mm.find('|') + 1);
+  }
   ASSERT_GE(series.size(), 2u);
+  ASSERT_NE(modelos[*series.begin()], modelos[*series.rbegin()]);
 
   struct Cupom {
     std::int64_t subtotal = 0, desconto = 0, acrescimo = 0, liquido = 0, itens = 0;
@@ -97,6 +104,8 @@ TEST_F(PafEcfTest, BothPrintersCouponsAgreeWithTheirItems) {
     if (l.tipo == "R04") {
       const std::string serie = kal::Trim(Campo(l.texto, 4, 20));
       seriesR04.insert(serie);
+      EXPECT_EQ(kal::Trim(Campo(l.texto, 25, 20)), modelos[serie]) << l.texto;
+      EXPECT_EQ(static_cast<int>(l.texto.size()), cli::registers::TamanhoRegistro("R04", cli::registers::Leiaute::L0206));
       Cupom& c = cupons[{serie, Campo(l.texto, 56, 9)}];
       c.subtotal = Numero(l.texto, 73, 14);
       c.desconto = Numero(l.texto, 87, 13);
@@ -114,6 +123,7 @@ TEST_F(PafEcfTest, BothPrintersCouponsAgreeWithTheirItems) {
   int cancelados = 0;
   for (const Linha& l : a.linhas) {
     if (l.tipo != "R05") continue;
+    EXPECT_EQ(static_cast<int>(l.texto.size()), cli::registers::TamanhoRegistro("R05", cli::registers::Leiaute::L0206));
     const std::pair<std::string, std::string> chave{kal::Trim(Campo(l.texto, 4, 20)), Campo(l.texto, 47, 9)};
     auto it = cupons.find(chave);
     ASSERT_NE(it, cupons.end()) << "R05 without its R04: " << l.texto;
