@@ -1,6 +1,7 @@
 #include "Srv_kal00700/services.h"
 
 #include "Srv_kal00700/data_module.h"
+#include "kal/rtl.h"
 #include "kal/text.h"
 
 namespace srv {
@@ -27,6 +28,27 @@ Packet PacketService(std::string_view dataset, ErrorForm form, const Bindings& b
   }
 }
 
+std::optional<std::string> TextoData(std::string_view texto) {
+  const auto data = kal::TryStrToDate(texto);
+  if (!data) return std::nullopt;
+  return kal::FormatDateTime("dd/mm/yyyy", *data);
+}
+
+Packet PacketServicePeriodo(std::string_view dataset, ErrorForm form, Bindings bindings, const char* paramIni,
+                            const std::string& dataIni, const char* paramFim, const std::string& dataFim) {
+  const auto ini = TextoData(dataIni);
+  const auto fim = TextoData(dataFim);
+  if (!ini || !fim) {
+    const bool inicio = !ini;
+    const kal::EConvertError e(std::string(dataset) + ": " + (inicio ? "the start date \"" : "the end date \"") +
+                               (inicio ? dataIni : dataFim) + "\" is not a date (dd/mm/yyyy)");
+    return ErrorTextOf(e, form);
+  }
+  bindings.emplace_back(paramIni, *ini);
+  bindings.emplace_back(paramFim, *fim);
+  return PacketService(dataset, form, bindings);
+}
+
 std::string FirstText(const ds::Dataset& data, std::string_view field) {
   if (data.IsEmpty()) return {};
   return data.FieldByName(field).AsString();
@@ -50,8 +72,9 @@ Packet GetImpfiscal(const std::string& cdFilial) {
   return PacketService("adqImpfis", ErrorForm::E, {{"P_CDFILIAL", cdFilial}});
 }
 
-Packet getPrimRedz(const std::string& dataIni, const std::string& dataFin) {
-  return PacketService("adqPrimRedz", ErrorForm::A, {{"P_DATAINI", dataIni}, {"P_DATAFIN", dataFin}});
+Packet getPrimRedz(const std::string& dataIni, const std::string& dataFin, const std::string& nrSerie) {
+  return PacketServicePeriodo("adqPrimRedz", ErrorForm::A, {{"P_NRSERIEREDZ", nrSerie}}, "P_DATAINI", dataIni,
+                              "P_DATAFIN", dataFin);
 }
 
 EmptyResult getAlmoxarife(const std::string& cdFilial, const std::string& cdLoja, std::string& cdAlmoxarife,

@@ -19,6 +19,7 @@
 //   }
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -45,6 +46,16 @@ ds::Dataset OpenDataset(std::string_view dataset, const Bindings& bindings);
 // The same guarded: every exception becomes the error text of the form.
 Packet PacketService(std::string_view dataset, ErrorForm form, const Bindings& bindings);
 
+// A date as the operator types it, read once as the station's short date
+// format reads it ("1/11/2026", "05/11/26" and "01/11/2026" are one day),
+// in the one text "dd/mm/yyyy" that the statements cut; nullopt when the
+// text is not a date.
+std::optional<std::string> TextoData(std::string_view texto);
+// A packet service over a period of two date texts: both read by TextoData
+// and bound in that form; a text that is not a date is refused with the
+// error text of the form, naming it, before the statement runs.
+Packet PacketServicePeriodo(std::string_view dataset, ErrorForm form, Bindings bindings, const char* paramIni,
+                            const std::string& dataIni, const char* paramFim, const std::string& dataFim);
 // The scalar pattern over the first row of a dataset.
 std::string FirstText(const ds::Dataset& data, std::string_view field);
 double FirstFloat(const ds::Dataset& data, std::string_view field);
@@ -53,7 +64,8 @@ kal::TDateTime FirstDateTime(const ds::Dataset& data, std::string_view field);
 // Services of the framework's own datasets.
 Packet getEmpresa(const std::string& cdFilial);                                       // A
 Packet GetImpfiscal(const std::string& cdFilial);                                     // E
-Packet getPrimRedz(const std::string& dataIni, const std::string& dataFin);           // A
+// The reductions Z of the printer nrSerie in the period.                         A
+Packet getPrimRedz(const std::string& dataIni, const std::string& dataFin, const std::string& nrSerie);
 EmptyResult getAlmoxarife(const std::string& cdFilial, const std::string& cdLoja,
                           std::string& cdAlmoxarife, std::string& cdLocalEstoque);    // A
 EmptyResult getEstoqueProduto(const std::string& cdFilial, const std::string& cdProduto,

@@ -45,46 +45,47 @@ Packet getReqExterna(const std::string& cdFilial, kal::TDateTime dataIni, kal::T
 }
 
 Packet GetA2NFe(const std::string& cdFilial, const std::string& data, const std::string& dataFim) {
-  return PacketService("adqA2NFe", ErrorForm::E,
-                       {{"P_CDFILIAL", cdFilial}, {"P_DATA", data}, {"P_DATAFIM", dataFim}});
+  return PacketServicePeriodo("adqA2NFe", ErrorForm::E, {{"P_CDFILIAL", cdFilial}}, "P_DATA", data,
+                              "P_DATAFIM", dataFim);
 }
 
 Packet GetA2(const std::string& cdFilial, const std::string& cdCaixa, const std::string& data,
              const std::string& dataFim) {
-  return PacketService("adqA2", ErrorForm::E,
-                       {{"P_CDFILIAL", cdFilial}, {"P_CDCAIXA", cdCaixa}, {"P_DATA", data}, {"P_DATAFIM", dataFim}});
+  return PacketServicePeriodo("adqA2", ErrorForm::E, {{"P_CDFILIAL", cdFilial}, {"P_CDCAIXA", cdCaixa}}, "P_DATA", data,
+                              "P_DATAFIM", dataFim);
 }
 
 Packet GetA2NFCe(const std::string& cdFilial, const std::string& cdCaixa, const std::string& data,
                  const std::string& dataFim) {
-  return PacketService("adqA2NFCe", ErrorForm::E,
-                       {{"P_CDFILIAL", cdFilial}, {"P_CDCAIXA", cdCaixa}, {"P_DATA", data}, {"P_DATAFIM", dataFim}});
+  return PacketServicePeriodo("adqA2NFCe", ErrorForm::E, {{"P_CDFILIAL", cdFilial}, {"P_CDCAIXA", cdCaixa}}, "P_DATA", data,
+                              "P_DATAFIM", dataFim);
 }
 
 Packet GetS2CLOSE(const std::string& cdFilial, const std::string& cdCaixa, const std::string& data,
                   const std::string& dataFim) {
-  return PacketService("adqS2CLOSE", ErrorForm::E,
-                       {{"P_CDFILIAL", cdFilial}, {"P_CDCAIXA", cdCaixa}, {"P_DATA", data}, {"P_DATAFIM", dataFim}});
+  return PacketServicePeriodo("adqS2CLOSE", ErrorForm::E, {{"P_CDFILIAL", cdFilial}, {"P_CDCAIXA", cdCaixa}}, "P_DATA", data,
+                              "P_DATAFIM", dataFim);
 }
 
 Packet GetS2CLOSE2(const std::string& cdFilial, const std::string& data, const std::string& dataFim) {
-  return PacketService("adqS2CLOSE2", ErrorForm::E,
-                       {{"P_CDFILIAL", cdFilial}, {"P_DATA", data}, {"P_DATAFIM", dataFim}});
+  return PacketServicePeriodo("adqS2CLOSE2", ErrorForm::E, {{"P_CDFILIAL", cdFilial}}, "P_DATA", data,
+                              "P_DATAFIM", dataFim);
 }
 
 Packet GetS2OPEN(const std::string& cdFilial, const std::string& data, const std::string& dataFim) {
-  return PacketService("adqS2OPEN", ErrorForm::E,
-                       {{"P_CDFILIAL", cdFilial}, {"P_DATA", data}, {"P_DATAFIM", dataFim}});
+  return PacketServicePeriodo("adqS2OPEN", ErrorForm::E, {{"P_CDFILIAL", cdFilial}}, "P_DATA", data,
+                              "P_DATAFIM", dataFim);
 }
 
 Packet GetS3(const std::string& cdFilial, const std::string& data, const std::string& dataFim) {
-  return PacketService("adqS3", ErrorForm::E, {{"P_CDFILIAL", cdFilial}, {"P_DATA", data}, {"P_DATAFIM", dataFim}});
+  return PacketServicePeriodo("adqS3", ErrorForm::E, {{"P_CDFILIAL", cdFilial}}, "P_DATA", data,
+                              "P_DATAFIM", dataFim);
 }
 
 Packet GetS2CAN(const std::string& cdFilial, const std::string& cdCaixa, const std::string& data,
                 const std::string& dataFim) {
-  return PacketService("adqS2CAN", ErrorForm::E,
-                       {{"P_CDFILIAL", cdFilial}, {"P_CDCAIXA", cdCaixa}, {"P_DATA", data}, {"P_DATAFIM", dataFim}});
+  return PacketServicePeriodo("adqS2CAN", ErrorForm::E, {{"P_CDFILIAL", cdFilial}, {"P_CDCAIXA", cdCaixa}}, "P_DATA", data,
+                              "P_DATAFIM", dataFim);
 }
 
 Packet GetCOO(const std::string& nrVendaRest) {
@@ -111,13 +112,13 @@ Packet getCPFCNPJ(const std::string& cdFilial, const std::string& cdCaixa) {
 }
 
 Packet GetNFCeJ1(const std::string& cdFilial, const std::string& dtIni, const std::string& dtFim) {
-  return PacketService("adqNfceJ1", ErrorForm::E,
-                       {{"P_CDFILIAL", cdFilial}, {"P_DTINI", dtIni}, {"P_DTFIM", dtFim}});
+  return PacketServicePeriodo("adqNfceJ1", ErrorForm::E, {{"P_CDFILIAL", cdFilial}}, "P_DTINI", dtIni,
+                              "P_DTFIM", dtFim);
 }
 
 Packet GetNFCeJ2(const std::string& cdFilial, const std::string& dtIni, const std::string& dtFim) {
-  return PacketService("adqNfceJ2", ErrorForm::E,
-                       {{"P_CDFILIAL", cdFilial}, {"P_DTINI", dtIni}, {"P_DTFIM", dtFim}});
+  return PacketServicePeriodo("adqNfceJ2", ErrorForm::E, {{"P_CDFILIAL", cdFilial}}, "P_DTINI", dtIni,
+                              "P_DTFIM", dtFim);
 }
 
 bool VerificaXMLREDZ() { return fewerPending("adqVerificaXMLRedz"); }

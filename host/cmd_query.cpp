@@ -11,10 +11,13 @@
 //
 // Arguments are given in the service's order, or by name with --param
 // (names as the table below spells them, any case), or both: named ones
-// first, the positional ones fill the others in order. A date-time is
-// "dd/mm/yyyy [hh:nn[:ss]]" or ISO 8601 "yyyy-mm-dd[Thh:mm:ss]"; a dataset
-// argument is the path of a .cds packet (binary or XML). Out-parameters take
-// no argument.
+// first, the positional ones fill the others in order. A date, whether the
+// service takes it as a date-time or as text, is what the station takes
+// from the operator: "dd/mm/yyyy [hh:nn[:ss]]", also without leading zeros
+// or with a two-digit year ("1/1/24"); anything else (an ISO date, a
+// word) is refused, never answered with an empty packet. A dataset
+// argument is the path of a .cds packet (binary or XML). Out-parameters
+// take no argument.
 //
 // Adding a service is one line in services() below: its name, the names of
 // all its parameters in order (out-parameters too), and the function:
@@ -66,38 +69,9 @@ using json = nlohmann::ordered_json;
   throw CLI::ValidationError(name, "\"" + value + "\" is not " + what);
 }
 
-bool digitsAt(const std::string& s, std::size_t at, std::size_t n, int& out) {
-  if (at + n > s.size()) return false;
-  out = 0;
-  for (std::size_t i = at; i < at + n; ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    out = out * 10 + (s[i] - '0');
-  }
-  return true;
-}
-
-// "yyyy-mm-dd" with an optional "Thh:mm[:ss]" (or a blank for the T).
-std::optional<kal::TDateTime> isoDateTime(const std::string& s) {
-  int y, mo, d, h = 0, mi = 0, se = 0;
-  if (s.size() < 10 || s[4] != '-' || s[7] != '-' || !digitsAt(s, 0, 4, y) || !digitsAt(s, 5, 2, mo) ||
-      !digitsAt(s, 8, 2, d))
-    return std::nullopt;
-  if (s.size() > 10) {
-    if ((s[10] != 'T' && s[10] != ' ') || s.size() < 16 || s[13] != ':' || !digitsAt(s, 11, 2, h) ||
-        !digitsAt(s, 14, 2, mi))
-      return std::nullopt;
-    if (s.size() > 16 && (s.size() != 19 || s[16] != ':' || !digitsAt(s, 17, 2, se))) return std::nullopt;
-    if (h > 23 || mi > 59 || se > 59) return std::nullopt;
-  }
-  const auto day = kal::TryEncodeDate(y, mo, d);
-  if (!day) return std::nullopt;
-  return kal::TDateTime(day->value + kal::EncodeTime(h, mi, se, 0).value);
-}
-
 kal::TDateTime dateTimeArg(const std::string& name, const std::string& v) {
-  if (auto d = isoDateTime(v)) return *d;
   if (auto d = kal::TryStrToDateTime(v)) return *d;
-  badArgument(name, v, "a date (dd/mm/yyyy [hh:nn:ss] or yyyy-mm-dd[Thh:mm:ss])");
+  badArgument(name, v, "a date (dd/mm/yyyy [hh:nn[:ss]])");
 }
 
 // How each kind of parameter is held, read from its argument and printed.
@@ -314,7 +288,7 @@ const std::vector<QueryService>& services() {
       Q("getEmpresa", {"cdFilial"}, srv::getEmpresa),
       Q("getVendaCPFCNPJ", {"cdFilial", "cdCaixa", "mesAno", "cpfCnpj"}, srv::getVendaCPFCNPJ),
       Q("getCPFCNPJ", {"cdFilial", "cdCaixa"}, srv::getCPFCNPJ),
-      Q("getPrimRedz", {"dataIni", "dataFin"}, srv::getPrimRedz),
+      Q("getPrimRedz", {"dataIni", "dataFin", "nrSerie"}, srv::getPrimRedz),
       Q("GetNFCeJ1", {"cdFilial", "dtIni", "dtFim"}, srv::GetNFCeJ1),
       Q("GetNFCeJ2", {"cdFilial", "dtIni", "dtFim"}, srv::GetNFCeJ2),
       Q("GetDadosRedZ", {"nrSerie", "dtIni", "dtFin"}, srv::GetDadosRedZ),

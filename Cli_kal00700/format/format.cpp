@@ -19,6 +19,14 @@ std::string FormataCNPJ(std::string_view s) {
   return r;
 }
 
+std::string SoDigitosELetras(std::string_view s) {
+  std::string r;
+  r.reserve(s.size());
+  for (char c : s)
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) r += c;
+  return r;
+}
+
 std::string ValorDigitos(double value, int width) {
   return kal::Ajusta(RetiraVirgula(kal::FormatFloat("#.00", value)), width);
 }

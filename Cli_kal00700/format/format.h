@@ -26,4 +26,10 @@ std::string ValorDigitos(double value, int width);
 // The same for quantities, with "#.000".
 std::string QuantidadeDigitos(double value, int width);
 
+// A CPF or CNPJ as typed, cleaned: only its letters and digits, in their
+// order ("100.907.512-80" gives "10090751280"; a CNPJ may hold letters since
+// July 2026, "12.ABC.345/01DE-35" gives "12ABC34501DE35"). Blanks and every
+// other character go; nothing is checked here.
+std::string SoDigitosELetras(std::string_view s);
+
 }  // namespace cli

@@ -94,8 +94,13 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   AlteracaoCheck& check = *amb.check;
   const bool automatico = pedido.modo == "A";
 
+  // The dates are read once, as the station reads a typed date; every
+  // statement then gets the parsed day (or its one text "dd/mm/yyyy"), so
+  // "1/11/2026" and "01/11/2026" give the same file.
   const kal::TDateTime dtIni = Data(pedido.dataIni, "The start date");
   const kal::TDateTime dtFin = Data(pedido.dataFin, "The end date");
+  const std::string txIni = kal::FormatDateTime("dd/mm/yyyy", dtIni);
+  const std::string txFin = kal::FormatDateTime("dd/mm/yyyy", dtFin);
 
   const auto& etapas = EtapasPafEcf();
   int etapa = 0;
@@ -139,12 +144,12 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   linhas.push_back(RegistroU1(valores, &check));
 
   avanca();
-  Carrega(d.cdsA2, Pacote(srv::GetA2(st.CDFILIAL, st.CDCAIXA, pedido.dataIni, pedido.dataFin), "GetA2"));
+  Carrega(d.cdsA2, Pacote(srv::GetA2(st.CDFILIAL, st.CDCAIXA, txIni, txFin), "GetA2"));
   linhas.acrescenta(RegistrosA2(d.cdsA2));
 
   // P2 and E2, from the form always; in the automatic mode only
   // for an interval of at most one reduction Z.
-  Carrega(d.cdsPrimRedz, Pacote(srv::getPrimRedz(pedido.dataIni, pedido.dataFin), "getPrimRedz"));
+  Carrega(d.cdsPrimRedz, Pacote(srv::getPrimRedz(txIni, txFin, serieEstacao), "getPrimRedz"));
   const bool p2e2 = EscreveP2E2(pedido.modo, d.cdsPrimRedz);
   avanca();
   if (p2e2) {
@@ -170,7 +175,7 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
 
   // The open tables and accounts, then their items.
   avanca();
-  Carrega(d.cdsA2aux, Pacote(srv::GetS2OPEN(st.CDFILIAL, pedido.dataIni, pedido.dataFin), "GetS2OPEN"));
+  Carrega(d.cdsA2aux, Pacote(srv::GetS2OPEN(st.CDFILIAL, txIni, txFin), "GetS2OPEN"));
   const BuscaCoo buscaCoo = [&d](const std::string& nrVendaRest) {
     Carrega(d.cdsCoo, Pacote(srv::GetCOO(nrVendaRest), "GetCOO"));
     return d.cdsCoo;
@@ -178,13 +183,15 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   linhas.acrescenta(RegistrosS2(d.cdsA2aux, valores, buscaCoo));
   avanca();
   d.cdsA2aux.EmptyDataSet();
-  Carrega(d.cdsA2aux, Pacote(srv::GetS3(st.CDFILIAL, pedido.dataIni, pedido.dataFin), "GetS3"));
+  Carrega(d.cdsA2aux, Pacote(srv::GetS3(st.CDFILIAL, txIni, txFin), "GetS3"));
   linhas.acrescenta(RegistrosS3(d.cdsA2aux, valores));
 
   // The fiscal printers of the branch, register by register.
   Carrega(d.cdsImpfis, Pacote(srv::GetImpfiscal(st.CDFILIAL), "GetImpfiscal"));
   struct Impressora {
     std::string serie;
+    std::string caixa;      // the cash register the printer serves: its sales are that register's
+    std::string modMarca;   // its own brand and model (DSMODMARCAECF of its row)
     bool comIdentificacao;  // R01 to R03 (the automatic mode: only the station's printer)
     std::string numeroUsuario;
     ds::Dataset impostos;   // the tax rows of R03, from its movement packet
@@ -220,6 +227,7 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
     v.idTipoImpFis = st.IDTIPOIMPFIS;
     v.numeroUsuario = imp.numeroUsuario;
     v.serieDigitada = pedido.serieDigitada;
+    v.modMarcaImpressora = imp.modMarca;
     return v;
   };
 
@@ -229,6 +237,11 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   for (d.cdsImpfis.First(); !d.cdsImpfis.Eof(); d.cdsImpfis.Next()) {
     Impressora imp;
     imp.serie = d.cdsImpfis.FieldByName("NRSERIEIMPRPERS").AsString();
+    // A branch's second printer (the bar's) prints the coupons of its own
+    // register; a printer row that names none serves the station's.
+    const ds::Field* caixa = d.cdsImpfis.FindField("CDCAIXA");
+    imp.caixa = caixa && !kal::EmptyString(caixa->AsString()) ? caixa->AsString() : st.CDCAIXA;
+    if (const ds::Field* mm = d.cdsImpfis.FindField("DSMODMARCAECF")) imp.modMarca = mm->AsString();
     imp.comIdentificacao = !automatico || imp.serie == serieEstacao;
     // R01 and R03 read two of the printer's seven movement packets: its
     // reductions and their tax rows. Those two are fetched alone, with the
@@ -264,19 +277,16 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   }
 
   SerieRepetida serie;
-  const VerificaMovCaixaFn semMovimento = [](std::string_view f, std::string_view c, std::string_view s) {
-    return srv::VerificaMovCaixa(std::string(f), std::string(c), std::string(s));
-  };
   avanca();
   for (const Impressora& imp : impressoras) {
     Carrega(d.cdsDadosVenda,
-            Pacote(srv::DadosVenda(imp.serie, st.CDFILIAL, st.CDCAIXA, dtIni, dtFin), "DadosVenda"));
-    linhas.acrescenta(LinhasR04(d.cdsDadosVenda, valoresDe(imp), check, semMovimento, serie));
+            Pacote(srv::DadosVenda(imp.serie, st.CDFILIAL, imp.caixa, dtIni, dtFin), "DadosVenda"));
+    linhas.acrescenta(LinhasR04(d.cdsDadosVenda, valoresDe(imp), check, {}, serie));
   }
   avanca();
   for (const Impressora& imp : impressoras) {
     Carrega(d.cdsDetalhesVenda,
-            Pacote(srv::DetalhesVenda(imp.serie, st.CDFILIAL, st.CDCAIXA, dtIni, dtFin), "DetalhesVenda"));
+            Pacote(srv::DetalhesVenda(imp.serie, st.CDFILIAL, imp.caixa, dtIni, dtFin), "DetalhesVenda"));
     linhas.acrescenta(LinhasR05(d.cdsDetalhesVenda, valoresDe(imp), check, serie));
   }
   avanca();
@@ -287,7 +297,7 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   avanca();
   for (const Impressora& imp : impressoras) {
     Carrega(d.cdsMeiosPagamentos,
-            Pacote(srv::MeiosPagamentos(imp.serie, st.CDFILIAL, st.CDCAIXA, dtIni, dtFin), "MeiosPagamentos"));
+            Pacote(srv::MeiosPagamentos(imp.serie, st.CDFILIAL, imp.caixa, dtIni, dtFin), "MeiosPagamentos"));
     linhas.acrescenta(LinhasR07(d.cdsMeiosPagamentos, valoresDe(imp), check));
   }
 

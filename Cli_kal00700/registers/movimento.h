@@ -26,6 +26,10 @@ struct ValoresMovimento {
   int idTipoImpFis = 0;              // IDTIPOIMPFIS: the fallback brand and model
   std::string numeroUsuario = "01";  // NumeroUsuarioDaImpressora of the printer's reductions
   std::string serieDigitada;         // edtNrSerieRedZ: R01 field 02 and the R07 fallback
+  // DSMODMARCAECF of the printer's own row of the branch's printers: R04 to
+  // R07 take it when their row has none, before the station's printer type,
+  // so a second printer is not written as the station's model.
+  std::string modMarcaImpressora;
 };
 
 // Characters of a line of register "R01" ... "R07" in the layout; 0 for
@@ -131,11 +135,15 @@ std::vector<std::string> LinhasR03DaReducao(const ds::Dataset& cdsReducaoZ, ds::
 // ---- R04 to R07 -------------------------------------------------------------
 
 // VerificaMovCaixa(CDFILIAL, CDCAIXA, NRSEQVENDA): true when the sale has
-// no cash movement row; such a sale writes a subtotal and net total of zero.
+// no cash movement row.
 using VerificaMovCaixaFn =
     std::function<bool(std::string_view cdFilial, std::string_view cdCaixa, std::string_view nrSeqVenda)>;
 
-// One R04 line per sale of cdsDadosVenda.
+// One R04 line per sale of cdsDadosVenda. Its totals are the sale's: the
+// subtotal its items' sum, the net total the subtotal less the discount
+// plus the surcharge; a sale without cash movement (a house account) keeps
+// them, so verificaMovCaixa is no longer consulted (an empty function will
+// do).
 std::vector<std::string> LinhasR04(ds::Dataset& cdsDadosVenda, const ValoresMovimento& v, AlteracaoCheck& check,
                                    const VerificaMovCaixaFn& verificaMovCaixa, SerieRepetida& serie);
 // One R05 line per row of cdsDetalhesVenda (cancelled items included).

@@ -1,8 +1,12 @@
 #include <cmath>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "Cli_kal00700/registers/campos_paf.h"
 #include "Cli_kal00700/registers/record.h"
 #include "Cli_kal00700/registers/registros_paf.h"
+#include "kal/messages.h"
 #include "kal/rtl.h"
 #include "kal/text.h"
 
@@ -54,13 +58,35 @@ FixedRecord& CamposE2(FixedRecord& r, const ds::Dataset& row, const ValoresPaf& 
   return r;
 }
 
+// E2 gives each product once: its first row. The store's stock list holds
+// a product once with its whole stock; the partial stock's picks may hold
+// the same product more than once.
+std::vector<int> PrimeiraLinhaDeCadaProduto(ds::Dataset& cdsProdutoEstoque) {
+  std::vector<int> linhas;
+  std::set<std::string> vistos;
+  for (cdsProdutoEstoque.First(); !cdsProdutoEstoque.Eof(); cdsProdutoEstoque.Next())
+    if (vistos.insert(Texto(cdsProdutoEstoque, "CDPRODUTO")).second) linhas.push_back(cdsProdutoEstoque.RecNo());
+  return linhas;
+}
+
+// A product of the station's product file that the store does not hold
+// (no name and no tree code came back) has nothing true to say in P2.
+bool ForaDaLoja(const ds::Dataset& row) {
+  return kal::EmptyString(Texto(row, "NMPRODUTO")) && kal::EmptyString(Texto(row, "CDARVPROD"));
+}
+
 }  // namespace
 
 Linhas RegistrosP2(ds::Dataset& cdsProdutosKal, const ValoresPaf& valores, AlteracaoCheck* check) {
   Linhas linhas;
+  std::vector<std::string> foraDaLoja;
   for (cdsProdutosKal.First(); !cdsProdutosKal.Eof(); cdsProdutosKal.Next()) {
     const ds::Dataset& row = cdsProdutosKal;
     const std::string cdProduto = Texto(row, "CDPRODUTO");
+    if (ForaDaLoja(row)) {
+      foraDaLoja.push_back(cdProduto);
+      continue;
+    }
     bool alterado = false;
     if (check) {
       const std::string chaveAliquota = valores.cdFilial + cdProduto + Texto(row, "CDIMPOSTO");
@@ -93,12 +119,20 @@ Linhas RegistrosP2(ds::Dataset& cdsProdutosKal, const ValoresPaf& valores, Alter
         .put(109, 12, kal::TamFixoR(SemCaractere(kal::FormatFloat("0000000000.00", preco), 11), 12));
     linhas.push_back(r.str());
   }
+  if (!foraDaLoja.empty()) {
+    std::string codigos;
+    for (const auto& c : foraDaLoja) codigos += (codigos.empty() ? "" : ", ") + c;
+    kal::Mensagem("P2: the products " + codigos + " of the station's product file are not in the store; they "
+                  "were left out of the file.",
+                  "", "N", "N", kal::TTipoMsg::Aviso, "", "002", 0, nullptr);
+  }
   return linhas;
 }
 
 Linhas RegistrosE2(ds::Dataset& cdsProdutoEstoque, const ValoresPaf& valores, AlteracaoCheck* check) {
   Linhas linhas;
-  for (cdsProdutoEstoque.First(); !cdsProdutoEstoque.Eof(); cdsProdutoEstoque.Next()) {
+  for (const int linha : PrimeiraLinhaDeCadaProduto(cdsProdutoEstoque)) {
+    cdsProdutoEstoque.SetRecNo(linha);
     const std::string cdProduto = Texto(cdsProdutoEstoque, "CDPRODUTO");
     bool alterado = false;
     if (check) {
@@ -117,7 +151,8 @@ Linhas RegistrosE2NFCe(ds::Dataset& cdsProdutoEstoque, const ValoresPaf& valores
   const std::string geracao = DataAAAAMMDD(hoje);
   const std::string estoque = DataAAAAMMDD(dataEstoque);
   Linhas linhas;
-  for (cdsProdutoEstoque.First(); !cdsProdutoEstoque.Eof(); cdsProdutoEstoque.Next()) {
+  for (const int linha : PrimeiraLinhaDeCadaProduto(cdsProdutoEstoque)) {
+    cdsProdutoEstoque.SetRecNo(linha);
     FixedRecord r("E2", 127);
     CamposE2(r, cdsProdutoEstoque, valores, false, "E2").put(112, 8, geracao).put(120, 8, estoque);
     linhas.push_back(r.str());

@@ -120,6 +120,10 @@ std::string LinhaR01(const ds::Dataset& cdsImpfis, ds::Dataset& cdsReducaoZ, con
   std::string modMarca;
   cdsReducaoZ.First();
   if (!cdsReducaoZ.Eof()) modMarca = cdsReducaoZ.FieldByName("DSMODMARCAECF").AsString();
+  // A printer without a reduction in the period is still described by its
+  // own row of the branch's printers, not by the station printer's type.
+  if (l0206 && kal::EmptyString(modMarca) && !cdsImpfis.Eof())
+    if (const ds::Field* f = cdsImpfis.FindField("DSMODMARCAECF")) modMarca = f->AsString();
   const MarcaModelo mm = MarcaModeloDaLinha(modMarca, v.idTipoImpFis);
   const std::string modelo = l0206 ? mm.modelo : PreencheInterrogacao(mm.modelo, 20, e.identificacaoFalhou);
 

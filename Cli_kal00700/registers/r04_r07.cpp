@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "Cli_kal00700/format/format.h"
 #include "Cli_kal00700/registers/movimento.h"
 #include "Cli_kal00700/registers/record.h"
@@ -11,7 +13,9 @@ std::string Texto(const ds::Dataset& d, std::string_view column) { return d.Fiel
 double Numero(const ds::Dataset& d, std::string_view column) { return d.FieldByName(column).AsFloat(); }
 
 std::string Modelo(const ds::Dataset& d, const ValoresMovimento& v, GrafiaModelo grafia, bool alterado) {
-  const std::string m = MarcaModeloDaLinha(Texto(d, "DSMODMARCAECF"), v.idTipoImpFis, grafia).modelo;
+  std::string modMarca = Texto(d, "DSMODMARCAECF");
+  if (kal::EmptyString(modMarca)) modMarca = v.modMarcaImpressora;
+  const std::string m = MarcaModeloDaLinha(modMarca, v.idTipoImpFis, grafia).modelo;
   return kal::TamFixo(PreencheInterrogacao(m, 20, alterado), 20);
 }
 
@@ -21,8 +25,16 @@ std::string NumeroCupom(const ds::Dataset& d, std::string_view column, bool l020
   return l0206 ? kal::TamFixo(kal::Ajusta(Texto(d, column), 9), 9) : kal::TamFixo(Texto(d, column), 6);
 }
 
+// A value cut after the cents, as the lines that declare truncation ("T")
+// ask; the product is first taken to six decimals, so 3 x 4.15 (held as
+// 12.4499999...) is 12.45 and 1.5 x 12.33 is 18.49.
+double Trunca2(double value) {
+  const double centavos = std::round(value * 100 * 1e6) / 1e6;
+  return std::trunc(centavos) / 100;
+}
+
 std::string LinhaR04(const ds::Dataset& d, const ValoresMovimento& v, AlteracaoCheck& check,
-                     const VerificaMovCaixaFn& verificaMovCaixa, SerieRepetida& serie) {
+                     SerieRepetida& serie) {
   const bool l0206 = v.leiaute == Leiaute::L0206;
   const std::string k = ChaveVenda(d);
   const bool alterado = VerificaGrupo(check, {{"VENDA", "NRSERIEIMPVND", k},
@@ -34,13 +46,16 @@ std::string LinhaR04(const ds::Dataset& d, const ValoresMovimento& v, AlteracaoC
 
   const double desconto = Numero(d, "VRDESCONTOT");
   const double acrescimo = Numero(d, "VRACRESTOTAL");
-  const bool movCaixa = verificaMovCaixa(Texto(d, "CDFILIAL"), Texto(d, "CDCAIXA"), Texto(d, "NRSEQVENDA"));
-  const double subtotal = movCaixa ? 0.0 : Numero(d, "VRPARCIAL");
+  // The totals are the sale's own, whether or not it moved the cash (a
+  // house account's coupon is still a sale of its items): the subtotal is
+  // the sum of its items, the net total that subtotal less the discount
+  // plus the surcharge, both applied.
+  const double subtotal = Numero(d, "VRPARCIAL");
 
   std::string subtotalTxt = subtotal == 0 ? std::string(14, '0') : Valor(subtotal, 14);
   std::string liquido(14, '0');
   if (subtotal != 0) {
-    const double total = desconto < acrescimo ? acrescimo + subtotal : subtotal - desconto;
+    const double total = subtotal - desconto + acrescimo;
     // The digits read back as a number lose their leading zeros.
     liquido = kal::Ajusta(std::to_string(kal::StrToInt64(cli::RetiraVirgula(kal::FormatFloat("#.00", total)))), 14);
   }
@@ -51,7 +66,9 @@ std::string LinhaR04(const ds::Dataset& d, const ValoresMovimento& v, AlteracaoC
   else
     ordem = desconto < acrescimo ? "A" : "D";
 
-  const std::string inscricao = Texto(d, "NRINSCRCONS");
+  // The buyer's document as digits (and the letters of a new CNPJ), as H2
+  // writes it: the store may hold it punctuated.
+  const std::string inscricao = cli::SoDigitosELetras(Texto(d, "NRINSCRCONS"));
   const int w = l0206 ? 9 : 6;  // COO and CCF; the fields after them move 6 left in 0201
   const int s = 2 * (9 - w);
 
@@ -118,7 +135,7 @@ std::string LinhaR05(const ds::Dataset& d, const ValoresMovimento& v, AlteracaoC
       .put(192, 8, Valor(unitario, 8))
       .put(200, 8, std::string(8, '0'))
       .put(208, 8, std::string(8, '0'))
-      .put(216, 14, Valor(quantidade * unitario, 14))
+      .put(216, 14, Valor(Trunca2(quantidade * unitario), 14))
       .put(230, 7, kal::TamFixo(CodigoTotalizador(Texto(d, "CDORDALIQIMPR"), Numero(d, "VRALIQIMPR")), 7))
       .put(237, 1, kal::TamFixo(Texto(d, "IDCANCELADO"), 1))
       .put(238, 7, std::string(7, '0'))
@@ -207,10 +224,10 @@ std::string LinhaR07(const ds::Dataset& d, const ValoresMovimento& v, AlteracaoC
 }  // namespace
 
 std::vector<std::string> LinhasR04(ds::Dataset& cdsDadosVenda, const ValoresMovimento& v, AlteracaoCheck& check,
-                                   const VerificaMovCaixaFn& verificaMovCaixa, SerieRepetida& serie) {
+                                   const VerificaMovCaixaFn& /*not consulted*/, SerieRepetida& serie) {
   std::vector<std::string> lines;
   for (cdsDadosVenda.First(); !cdsDadosVenda.Eof(); cdsDadosVenda.Next())
-    lines.push_back(LinhaR04(cdsDadosVenda, v, check, verificaMovCaixa, serie));
+    lines.push_back(LinhaR04(cdsDadosVenda, v, check, serie));
   return lines;
 }
 

@@ -54,6 +54,9 @@ Linhas RegistrosA2(ds::Dataset& cdsA2);
 // question-mark fill to 6 when the product, its tax rate or its price was
 // changed (PRODUTO by CDPRODUTO; ALIQIMPFIS by branch + CDPRODUTO +
 // CDIMPOSTO; ITEMPRECO by branch + CDPRODUTO).
+// A product of the station's file that the store does not hold (no name,
+// no tree code) is left out, and the products left out are named in one
+// warning (kind 2).
 Linhas RegistrosP2(ds::Dataset& cdsProdutosKal, const ValoresPaf& valores, AlteracaoCheck* check);
 
 // E2, stock (111 characters per row of cdsProdutoEstoque: CDPRODUTO,
@@ -61,6 +64,8 @@ Linhas RegistrosP2(ds::Dataset& cdsProdutosKal, const ValoresPaf& valores, Alter
 // QTESTOQDIA). CEST and NCM lose their dots here. With a check, the unit
 // takes the question-mark fill to 6 when the product (by CDPRODUTO) or its
 // stock quantity (POSESTATU by branch + CDPRODUTO) was changed.
+// One line per product: a product listed twice (the partial stock's picks)
+// is written once, from its first row (both files' E2).
 Linhas RegistrosE2(ds::Dataset& cdsProdutoEstoque, const ValoresPaf& valores, AlteracaoCheck* check);
 
 // E2 of the PAF-NFC-e file (127 characters): the 111 of E2 without any

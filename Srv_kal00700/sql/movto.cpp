@@ -43,10 +43,12 @@ std::string turnAndReduction(std::string_view sale) {
 // ---- adqDadosVenda ------------------------------------------------------------
 
 // Item sums per sale, from the sold items ($ITEMS = ITEMVENDA) or the
-// cancelled ones; $SALES filters the sales.
+// cancelled ones; $SALES filters the sales. Each item's value is cut after
+// the cents, as its R05 line (which declares truncation) writes it, so the
+// subtotal is the sum of the sale's R05 lines.
 std::string itemSums(bool cancelled, const std::string& salesFilter) {
   std::string s = R"(SELECT I.CDFILIAL, I.CDCAIXA, I.NRSEQVENDA,
-               @NVL(SUM(I.QTPRODVEND$C * I.VRUNITVEND$C), 0) AS VRPARCIAL,
+               @NVL(SUM(@TRUNC2(I.QTPRODVEND$C * I.VRUNITVEND$C)), 0) AS VRPARCIAL,
                @NVL(SUM(I.VRDESITVEND$C), 0) AS VRDESCONTOT,
                @NVL(SUM(I.VRACRITVEND$C), 0) AS VRACRESTOTAL
           FROM VENDA VS
@@ -91,6 +93,13 @@ std::string dadosVendaOracle() {
 // ---- adqDetalhesVenda -----------------------------------------------------------
 
 // One set of items: sold (ITEMVENDA, "N") or cancelled (ITVENDACAN, "S").
+// A cancelled coupon keeps its items in ITEMVENDA and copies them to
+// ITVENDACAN under the same sequence: each is listed once, cancelled.
+const char* const kNotCopiedToCancelled = R"( AND NOT (V.IDSITUVENDA = 'C' AND EXISTS (
+               SELECT 1 FROM ITVENDACAN IC
+                WHERE IC.CDFILIAL = I.CDFILIAL AND IC.CDCAIXA = I.CDCAIXA AND IC.NRSEQVENDA = I.NRSEQVENDA
+                  AND IC.NRSEQITVENDC = I.NRSEQUITVEND)))";
+
 std::string itemSet(bool cancelled, const std::string& filter) {
   std::string s = R"(SELECT V.NRSERIEIMPVND AS NRSERIEIMP, '' AS DSMODMARCAECF, I.$SEQ AS NRSEQUITVEND, I.CDPRODUTO,
                P.NMPRODUTO, I.QTPRODVEND$C AS QTPRODVEND, P.SGUNIDADE, I.VRUNITVEND$C AS VRUNITVEND,
@@ -113,7 +122,7 @@ std::string itemSet(bool cancelled, const std::string& filter) {
   s = ReplaceAll(s, "$C", cancelled ? "C" : "");
   s = ReplaceAll(s, "$X", cancelled ? "S" : "N");
   s = ReplaceAll(s, "$T", cancelled ? "ITVENDACAN" : "ITEMVENDA");
-  return ReplaceAll(s, "$F", filter);
+  return ReplaceAll(s, "$F", cancelled ? filter : filter + kNotCopiedToCancelled);
 }
 
 // The columns after NRSERIEIMP and DSMODMARCAECF, as the callers read them.
@@ -293,7 +302,7 @@ void registerMovimento(Catalogue& c) {
                {"CDCAIXA", FT::String, 3},
                {"NRSEQVENDA", FT::String, 10},
                {"CDARVPROD", FT::String, 20},
-               {"NRORDEMCUPOM", FT::String, 3},
+               {"NRORDEMCUPOM", FT::String, 5},
                {"CDPRODIMPFIS", FT::String, 50},
                {"CDCEST", FT::String, 9},
                {"CDCLASFISC", FT::String, 10}})

@@ -16,12 +16,16 @@ void registerPrinters(Catalogue& c) {
       .sql("SELECT * FROM IMPFISPERS WHERE CDFILIAL = :P_CDFILIAL");
 
   c.query("adqPrimRedz")
-      .about("number of reductions Z whose day lies in a period given as texts dd/mm/yyyy")
+      .about("number of reductions Z of one printer whose day lies in a period given as texts dd/mm/yyyy")
       .param("P_DATAINI", ParamType::WideText, 10)
       .param("P_DATAFIN", ParamType::WideText, 10)
+      .param("P_NRSERIEREDZ", ParamType::Text, 30)
       .columns({{"REGISTRO", FT::Integer}})
+      // A branch's printers each make their own reduction a day: the
+      // automatic call counts those of the printer it follows.
       .sql(R"(SELECT COUNT(*) AS REGISTRO FROM REDUCAOZ
- WHERE @DAY(DTREDUCAOZ) BETWEEN @TODATE(:P_DATAINI) AND @TODATE(:P_DATAFIN))");
+ WHERE @DAY(DTREDUCAOZ) BETWEEN @TODATE(:P_DATAINI) AND @TODATE(:P_DATAFIN)
+   AND NRSERIEREDZ = :P_NRSERIEREDZ)");
 
   c.query("adqBuscaMovCaixa")
       .about("the cash movements of a sale")

@@ -34,12 +34,15 @@ void registerStock(Catalogue& c) {
  WHERE CDFILIAL = :P_CDFILIAL AND CDALMOXARIFE = :P_CDALMOXARIFE
    AND CDLOCALESTOQ = :P_CDLOCALESTOQ AND CDPRODUTO = :P_CDPRODUTO)");
 
-  // A product with several stock rows in the branch is listed once per row.
-  const char* const produtoBanco = R"(SELECT P.CDPRODUTO, P.CDARVPROD, P.NMPRODUTO, @NVL(E.QTTOTALESTOQ, 0) AS QTESTOQDIA,
+  // A product kept in several stock places of the branch is listed once,
+  // with its whole stock (register E2 has one line per product).
+  const char* const produtoBanco = R"(SELECT P.CDPRODUTO, P.CDARVPROD, P.NMPRODUTO, SUM(@NVL(E.QTTOTALESTOQ, 0)) AS QTESTOQDIA,
        P.SGUNIDADE, P.CDBARPRODUTO AS CDPRODIMPFIS, P.CDCEST, P.CDCLASFISC
   FROM PRODUTO P
   LEFT JOIN POSESTATU E ON E.CDPRODUTO = P.CDPRODUTO AND E.CDFILIAL = :P_CDFILIAL%s
- WHERE P.CDNVPRODUTO = (SELECT MAX(CDNVPRODUTO) FROM PRODUTO))";
+ WHERE P.CDNVPRODUTO = (SELECT MAX(CDNVPRODUTO) FROM PRODUTO)
+ GROUP BY P.CDPRODUTO, P.CDARVPROD, P.NMPRODUTO, P.SGUNIDADE, P.CDBARPRODUTO, P.CDCEST, P.CDCLASFISC
+ ORDER BY P.CDPRODUTO)";
   auto withPlace = [&](const char* extra) {
     std::string s(produtoBanco);
     s.replace(s.find("%s"), 2, extra);
@@ -75,8 +78,9 @@ void registerStock(Catalogue& c) {
       .columns({{"CDPRODUTO", FT::String, 20}})
       .sql("SELECT CDPRODUTO FROM POSESTATU WHERE CDFILIAL = :P_CDFILIAL AND CDPRODUTO = :P_CDPRODUTO");
 
-  // Deduction of sold quantities. A discount or surcharge left null makes
-  // its item add nothing to VRTOTAL (no null replacement here).
+  // Deduction of sold quantities. An item's value is the sale's: quantity
+  // times unit price, less its discount, plus its surcharge; a discount or
+  // surcharge left null counts as 0, so the item's value is never lost.
   const char* const itensNaoBaixados = R"(FROM ITEMVENDA I
   JOIN VENDA V ON V.CDFILIAL = I.CDFILIAL AND V.CDCAIXA = I.CDCAIXA AND V.NRSEQVENDA = I.NRSEQVENDA
  WHERE V.CDFILIAL = :P_CDFILIAL AND V.CDCAIXA = :P_CDCAIXA
@@ -86,7 +90,7 @@ void registerStock(Catalogue& c) {
       .params({"P_CDFILIAL", "P_CDCAIXA"})
       .columns({{"CDPRODUTO", FT::String, 20}, {"VRTOTAL", FT::Float}, {"QTTOTAL", FT::Float}})
       .sql(std::string(R"(SELECT I.CDPRODUTO,
-       SUM(I.QTPRODVEND * I.VRUNITVEND - I.VRDESITVEND - I.VRACRITVEND) AS VRTOTAL,
+       SUM(I.QTPRODVEND * I.VRUNITVEND - @NVL(I.VRDESITVEND, 0) + @NVL(I.VRACRITVEND, 0)) AS VRTOTAL,
        SUM(I.QTPRODVEND) AS QTTOTAL
   )") + itensNaoBaixados + "\n GROUP BY I.CDPRODUTO\n ORDER BY I.CDPRODUTO");
 

@@ -86,6 +86,36 @@ CodePage ParseCodePage(std::string_view name) {
 
 CodePage StationCodePage() { return ParseCodePage(settings().value("CodePage", "1252")); }
 
+namespace {
+
+// The letter a single-byte code page holds nearest to a Latin letter it
+// does not: the letter without its mark ("Ł" gives "L", "ő" gives "o"); 0
+// when there is none. A "?" in the legal files means an altered record, so
+// it is written only for characters without such a letter.
+char LetraProxima(char32_t c) {
+  // U+0100 to U+017F, Latin Extended-A, in order.
+  static constexpr std::string_view kExtendidoA =
+      "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi??JjKkkLlLlLlLlLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTt"
+      "UuUuUuUuUuUuWwYyYZzZzZzs";
+  if (c >= 0x100 && c < 0x100 + kExtendidoA.size()) {
+    const char l = kExtendidoA[c - 0x100];
+    return l == '?' ? 0 : l;
+  }
+  switch (c) {
+    case 0x0218: return 'S';  // Ș
+    case 0x0219: return 's';
+    case 0x021A: return 'T';  // Ț
+    case 0x021B: return 't';
+    case 0x01CD: return 'A';  // Ǎ
+    case 0x01CE: return 'a';
+    case 0x01E6: return 'G';  // Ǧ
+    case 0x01E7: return 'g';
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 std::string EncodeCodePage(std::string_view utf8, CodePage cp) {
   std::string out;
   out.reserve(utf8.size());
@@ -95,11 +125,12 @@ std::string EncodeCodePage(std::string_view utf8, CodePage cp) {
       out += static_cast<char>(c);
       continue;
     }
-    char mapped = '?';
+    char mapped = 0;
     if (cp == CodePage::Windows1252)
       for (int k = 0; k < 32; ++k)
         if (kCp1252High[k] == c && c != 0) mapped = static_cast<char>(0x80 + k);
-    out += mapped;
+    if (!mapped) mapped = LetraProxima(c);
+    out += mapped ? mapped : '?';
   }
   return out;
 }

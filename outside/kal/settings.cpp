@@ -126,13 +126,24 @@ std::filesystem::path ExecutableDir() {
   return exe.parent_path();
 }
 
+// A station named relative to the working directory ("--station loja") is
+// taken as the directory it names now: the paths under it (the store, the
+// station files) are then joined to one absolute directory, never to a
+// relative one that is already inside them.
+static std::filesystem::path Absoluto(const std::filesystem::path& dir) {
+  if (dir.empty() || dir.is_absolute()) return dir;
+  std::error_code ec;
+  std::filesystem::path a = std::filesystem::absolute(dir, ec);
+  return ec ? dir : a.lexically_normal();
+}
+
 std::filesystem::path StationDir() {
   if (!stationOverride().empty()) return stationOverride();
-  if (const char* env = std::getenv("MENUFISCAL_STATION"); env && *env) return env;
+  if (const char* env = std::getenv("MENUFISCAL_STATION"); env && *env) return Absoluto(env);
   return ExecutableDir();
 }
 
-void SetStationDir(const std::filesystem::path& dir) { stationOverride() = dir; }
+void SetStationDir(const std::filesystem::path& dir) { stationOverride() = Absoluto(dir); }
 
 void LoadStationSettings() { settings().load(StationDir()); }
 

@@ -153,12 +153,14 @@ struct Tela {
     return saida("DISPLAY=" + display + " xdotool " + args, status);
   }
   // The first visible window of that exact name, waiting for it.
-  unsigned long janela(const std::string& nome, std::chrono::milliseconds tempo = 20s) const {
+  // The first visible window of that name other than `exceto`.
+  unsigned long janela(const std::string& nome, std::chrono::milliseconds tempo = 20s,
+                       unsigned long exceto = 0) const {
     const auto fim = std::chrono::steady_clock::now() + tempo;
     while (std::chrono::steady_clock::now() < fim) {
       std::stringstream ss(xdo("search --onlyvisible --name '^" + nome + "$'"));
-      unsigned long id = 0;
-      if (ss >> id && id) return id;
+      for (unsigned long id = 0; ss >> id;)
+        if (id && id != exceto) return id;
       std::this_thread::sleep_for(100ms);
     }
     return 0;
@@ -268,16 +270,25 @@ TEST(JanelaX11, RegistersFileFromTheMenuWithRealInput) {
   // 4. "Estoque Total": the file is generated and the final message says
   //    where.
   tela.clica(w, kNtbX + 20 + 85, kNtbY + 30 + 26);
-  const unsigned long caixa = tela.janela("Menu Fiscal", 60s);
-  ASSERT_NE(caixa, 0u) << "no final message: " << saida("cat " + log.string());
   // Once drawn: two pictures a moment apart are the same.
-  QImage anterior;
-  const QImage mensagem = tela.espera(caixa, [&](const QImage& i) {
-    const bool igual = i == anterior;
-    anterior = i;
-    std::this_thread::sleep_for(200ms);
-    return igual && i.width() > 100;
-  });
+  auto desenhada = [&](unsigned long id) {
+    QImage anterior;
+    return tela.espera(id, [&](const QImage& i) {
+      const bool igual = i == anterior;
+      anterior = i;
+      std::this_thread::sleep_for(200ms);
+      return igual && i.width() > 100;
+    });
+  };
+  // The demo's product file names a product the store lacks: P2's warning
+  // comes first.
+  const unsigned long aviso = tela.janela("Menu Fiscal", 60s);
+  ASSERT_NE(aviso, 0u) << "no warning of the missing product: " << saida("cat " + log.string());
+  salva(desenhada(aviso), "x11_4_aviso");
+  tela.tecla("Return");
+  const unsigned long caixa = tela.janela("Menu Fiscal", 60s, aviso);
+  ASSERT_NE(caixa, 0u) << "no final message: " << saida("cat " + log.string());
+  const QImage mensagem = desenhada(caixa);
   salva(mensagem, "x11_4_mensagem");
   // The whole text, wrapped on a screen of a station's size: the message
   // and its path take several lines.

@@ -32,6 +32,14 @@ TEST(CodePage, Windows1252AndLatin1) {
   EXPECT_EQ(EncodeCodePage("€ – “x”", CodePage::Windows1252), "\x80 \x96 \x93x\x94");
   EXPECT_EQ(EncodeCodePage("€", CodePage::Latin1), "?");
   EXPECT_EQ(EncodeCodePage("日本", CodePage::Windows1252), "??");
+  // A Latin letter the code page lacks becomes its nearest letter, one byte
+  // for one character, so the fixed widths hold; "?" (an altered record in
+  // the legal files) only where there is no such letter.
+  EXPECT_EQ(EncodeCodePage("Łódź", CodePage::Windows1252), "L\xF3" "dz");
+  EXPECT_EQ(EncodeCodePage("Ștefan Đurić Ő", CodePage::Windows1252), "Stefan Duric O");
+  EXPECT_EQ(EncodeCodePage("Šiška", CodePage::Windows1252), "\x8Ai\x9Aka");  // the code page holds these
+  EXPECT_EQ(EncodeCodePage("Šiška Œ", CodePage::Latin1), "Siska O");          // Latin-1 does not
+  EXPECT_EQ(EncodeCodePage("ĳ Ω", CodePage::Windows1252), "? ?");
   EXPECT_EQ(EncodeCodePage("a\xC3", CodePage::Windows1252), "a?");  // broken UTF-8
   EXPECT_EQ(EncodeCodePage("\xC0\x80", CodePage::Windows1252), "??");  // overlong form
   EXPECT_EQ(DecodeCodePage("A\xE7\xE3o \x80\x81", CodePage::Windows1252), "Ação €?");

@@ -23,10 +23,11 @@ struct Saida {
   std::string out, err;
 };
 
-Saida menufiscal(const std::string& args) {
+// `before` goes ahead of the command in the shell's line ("cd DIR && ").
+Saida menufiscal(const std::string& args, const std::string& before = "") {
   const fs::path err = fs::temp_directory_path() / ("paf_cli_err_" + std::to_string(getpid()));
-  const std::string cmd =
-      std::string(std::getenv("MENUFISCAL_TEST_BIN")) + "/menufiscal " + args + " 2>" + err.string() + " </dev/null";
+  const std::string cmd = before + std::string(std::getenv("MENUFISCAL_TEST_BIN")) + "/menufiscal " + args + " 2>" +
+                          err.string() + " </dev/null";
   Saida s;
   if (FILE* p = popen(cmd.c_str(), "r")) {
     char buf[4096];
@@ -146,4 +147,27 @@ TEST(PafEcfCli, ThePackageExportsTheEntryUnderBothNames) {
   EXPECT_TRUE(fs::exists(arquivo())) << arquivo();
   dlclose(h);
   unsetenv("MENUFISCAL_STATION");
+}
+
+// A station named relative to the working directory is that directory,
+// resolved once: its store and files are found, the file is written in it.
+TEST(PafEcfCli, ARelativeStationPath) {
+  Estacao e;
+  const std::string cd = "cd " + e.dir.parent_path().string() + " && ";
+  const std::string nome = e.dir.filename().string();
+  const Saida a = menufiscal("--station " + nome + " paf-ecf 01/03/2024 05/03/2024", cd);
+  ASSERT_EQ(a.status, 0) << a.err;
+  const fs::path arquivo = kal::Trim(a.out);
+  EXPECT_EQ(arquivo.parent_path(), e.dir / "Dados" / "MenuFiscal");
+  EXPECT_TRUE(fs::exists(arquivo)) << a.out;
+  fs::remove(arquivo);
+
+  const Saida b = menufiscal("paf-ecf 01/03/2024 05/03/2024 --station ./" + nome + "/", cd);
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_EQ(fs::path(kal::Trim(b.out)), arquivo);
+  EXPECT_EQ(menufiscal("--station " + nome + " ead verify " + arquivo.string(), cd).status, 0);
+
+  const Saida c = menufiscal("paf-ecf 01/03/2024 05/03/2024", cd + "MENUFISCAL_STATION=" + nome + " ");
+  ASSERT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(fs::path(kal::Trim(c.out)), arquivo);
 }

@@ -98,7 +98,7 @@ std::vector<std::string> PafEcfTest::textos() const {
 }
 
 int PafEcfTest::reducoes(const std::string& ini, const std::string& fin) {
-  auto p = srv::getPrimRedz(ini, fin);
+  auto p = srv::getPrimRedz(ini, fin, cli::station::StationSerial(dir));
   ds::Dataset& d = std::get<ds::Dataset>(p);
   d.First();
   return d.FieldByName("REGISTRO").AsInteger();

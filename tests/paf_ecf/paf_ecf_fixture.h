@@ -45,7 +45,7 @@ class PafEcfTest : public ::testing::Test {
   void criaEstacao(int days = 5, bool altered = false, bool nfce = false);
   void novoForm();
   std::vector<std::string> textos() const;
-  // Reductions Z of every printer whose day lies in the interval.
+  // Reductions Z of the station's printer whose day lies in the interval.
   int reducoes(const std::string& ini, const std::string& fin);
 
   fs::path dir;

@@ -82,18 +82,20 @@ TEST(NomeArquivoPafEcf, NationalCodeSerialPartAndStartDate) {
     EXPECT_EQ(NomeArquivoPafEcf("010203", c.serie, kal::EncodeDate(2024, 3, 1)), c.nome) << c.serie;
 }
 
-// The host's call for a day with two reductions Z: no P2 and no E2, one
-// R01 (the station's printer), every line in its place, signed.
+// The host's call for two days with two reductions Z of the station's
+// printer: no P2 and no E2, one R01 (the station's printer), every line in
+// its place, signed.
 TEST_F(PafEcfTest, AutomaticModeWithTwoReductionsLeavesOutP2AndE2) {
   criaEstacao();
-  std::string dia;
-  for (int d = 1; d <= 5 && dia.empty(); ++d) {
+  std::string dia, fim;
+  for (int d = 1; d < 5 && dia.empty(); ++d) {
     const std::string t = kal::FormatDateTime("dd/mm/yyyy", kal::EncodeDate(2024, 3, d));
-    if (reducoes(t, t) == 2) dia = t;
+    const std::string u = kal::FormatDateTime("dd/mm/yyyy", kal::EncodeDate(2024, 3, d + 1));
+    if (reducoes(t, u) == 2) dia = t, fim = u;
   }
-  ASSERT_FALSE(dia.empty()) << "the demo month has no day with two reductions Z";
+  ASSERT_FALSE(dia.empty()) << "the demo month has no two days with two reductions Z";
 
-  form->Gera_PAF_ECF(dia, dia, "A", "");
+  form->Gera_PAF_ECF(dia, fim, "A", "");
   ASSERT_FALSE(form->arquivoPafEcf.empty()) << ::testing::PrintToString(textos());
   std::string codigo;
   printer->Codigo_Nacional_ECF(form->station.IDTIPOIMPFIS, "", codigo);
@@ -124,15 +126,18 @@ TEST_F(PafEcfTest, AutomaticModeWithTwoReductionsLeavesOutP2AndE2) {
 TEST_F(PafEcfTest, P2AndE2FromTheFormAndForAnIntervalOfOneReduction) {
   criaEstacao(7);
   std::string dois, umOuNenhum;
-  for (int d = 1; d <= 7; ++d) {
+  std::string doisFim;
+  for (int d = 1; d < 7; ++d) {
     const std::string t = kal::FormatDateTime("dd/mm/yyyy", kal::EncodeDate(2024, 3, d));
-    const int n = reducoes(t, t);
-    if (n == 2 && dois.empty()) dois = t;
-    if (n <= 1 && umOuNenhum.empty()) umOuNenhum = t;
+    const std::string u = kal::FormatDateTime("dd/mm/yyyy", kal::EncodeDate(2024, 3, d + 1));
+    if (reducoes(t, u) == 2 && dois.empty()) dois = t, doisFim = u;
+    if (reducoes(t, t) <= 1 && umOuNenhum.empty()) umOuNenhum = t;
   }
   ASSERT_FALSE(dois.empty());
   ASSERT_FALSE(umOuNenhum.empty()) << "the demo week has no day with at most one reduction Z";
-  const auto produtos = cli::station::StationFile::Load(cli::station::ProdutosPath(dir)).Data().RecordCount();
+  // P2 lists the station's products that the store holds; the demo's
+  // product file also names one the store lacks (1999).
+  const auto produtos = cli::station::StationFile::Load(cli::station::ProdutosPath(dir)).Data().RecordCount() - 1;
   const auto estoque = srv::getProdutoBanco(form->station.CDFILIAL, "", "").RecordCount();
 
   form->Gera_PAF_ECF(umOuNenhum, umOuNenhum, "A", "");
@@ -144,7 +149,7 @@ TEST_F(PafEcfTest, P2AndE2FromTheFormAndForAnIntervalOfOneReduction) {
 
   ASSERT_TRUE(form->Click("sbtRegpadecf"));
   form->SetText("edtdata1", dois);
-  form->SetText("edtdata2", dois);
+  form->SetText("edtdata2", doisFim);
   ASSERT_TRUE(form->Click("blbPAFECF"));
   ASSERT_TRUE(form->Click("sbtEstoqueTot"));
   ASSERT_FALSE(form->arquivoPafEcf.empty()) << ::testing::PrintToString(textos());
@@ -194,8 +199,13 @@ TEST_F(PafEcfTest, TheFormsWayWithTotalStock) {
   ASSERT_FALSE(arquivo.empty()) << ::testing::PrintToString(textos());
   EXPECT_EQ(arquivo.filename().string().substr(20), "01032024.txt");
   ConfereArquivo(arquivo, dir / "ead_public.pem");
-  ASSERT_EQ(textos(), (std::vector<std::string>{msg("Diretorio_RegistrosPAFECF") + " " + arquivo.string()}));
-  EXPECT_EQ(sink.messages[0].kind, kal::TTipoMsg::Informacao);
+  // The product of the station's file that the store lacks is named, then
+  // the file is announced.
+  ASSERT_EQ(textos().size(), 2u) << ::testing::PrintToString(textos());
+  EXPECT_EQ(sink.messages[0].kind, kal::TTipoMsg::Aviso);
+  EXPECT_NE(sink.messages[0].text.find("1999"), std::string::npos) << sink.messages[0].text;
+  EXPECT_EQ(textos()[1], msg("Diretorio_RegistrosPAFECF") + " " + arquivo.string());
+  EXPECT_EQ(sink.messages[1].kind, kal::TTipoMsg::Informacao);
 
   const auto ativa = dialogs->ChamadasDe("AtivaProcesso");
   ASSERT_EQ(ativa.size(), 1u);
@@ -276,7 +286,8 @@ TEST_F(PafEcfTest, PartialStockPicker) {
   ds::Dataset estoque = *cli::station::LoadEstoqueCds(dir);
   ASSERT_TRUE(estoque.Locate("CDPRODUTO", ds::Value("1001")));
   const std::string arvore = estoque.FieldByName("CDARVPROD").AsString();
-  EXPECT_EQ(e2, (std::vector<std::string>{"7891000001011 -", arvore + " +", "7891000001011 -"}));
+  // 2001 was picked twice: one line per product.
+  EXPECT_EQ(e2, (std::vector<std::string>{"7891000001011 -", arvore + " +"}));
 
   // The file leaves the form on the registers page; the picks are still there.
   EXPECT_EQ(form->ntbMenuFiscal.page, "REGISTROS PAF - ECF");
@@ -308,9 +319,10 @@ TEST_F(PafEcfTest, FailedSaveAndFailedGeneration) {
   fs::remove_all(dir / "Dados" / "MenuFiscal");
   ASSERT_TRUE(form->Click("sbtEstoqueTot"));
   EXPECT_TRUE(form->arquivoPafEcf.empty());
-  ASSERT_EQ(sink.messages.size(), 1u) << ::testing::PrintToString(textos());
-  EXPECT_EQ(sink.messages[0].kind, kal::TTipoMsg::Erro);
-  EXPECT_NE(sink.messages[0].text.find("MenuFiscal"), std::string::npos) << sink.messages[0].text;
+  // The warning of P2 (a product the store lacks), then the failed save.
+  ASSERT_EQ(sink.messages.size(), 2u) << ::testing::PrintToString(textos());
+  EXPECT_EQ(sink.messages[1].kind, kal::TTipoMsg::Erro);
+  EXPECT_NE(sink.messages[1].text.find("MenuFiscal"), std::string::npos) << sink.messages[1].text;
   EXPECT_FALSE(dialogs->processoAtivo);
   EXPECT_EQ(form->ntbMenuFiscal.page, "REGISTROS PAF - ECF");
   EXPECT_TRUE(form->edtdata1.text.empty());

@@ -78,6 +78,15 @@ class PafNfceTest : public PafEcfTest {
     ASSERT_TRUE(form->Click("blbPAFECF"));
     ASSERT_EQ(form->ntbMenuFiscal.page, "ESTOQUE");
     ASSERT_TRUE(form->Click("sbtEstoqueTot"));
+    tiraAvisoDoProdutoAusente();
+  }
+  // The demo's product file names one product the store lacks (1999): P2
+  // warns of it first, before the outcome's messages.
+  void tiraAvisoDoProdutoAusente() {
+    ASSERT_FALSE(sink.messages.empty());
+    EXPECT_EQ(sink.messages[0].kind, kal::TTipoMsg::Aviso);
+    EXPECT_NE(sink.messages[0].text.find("1999"), std::string::npos) << sink.messages[0].text;
+    sink.messages.erase(sink.messages.begin());
   }
 };
 
@@ -92,6 +101,7 @@ TEST_F(PafNfceTest, TheFormsWayWritesTheSignedNfceFile) {
   form->SetText("edtdata2", "05/03/2024");
   ASSERT_TRUE(form->Click("blbPAFECF"));
   ASSERT_TRUE(form->Click("sbtEstoqueTot"));
+  tiraAvisoDoProdutoAusente();
 
   const fs::path arquivo = form->arquivoPafNfce;
   ASSERT_EQ(arquivo, dir / "Dados" / "MenuFiscal" / "RegistroPAFNFCE02042024.txt") << ::testing::PrintToString(textos());

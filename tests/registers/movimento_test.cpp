@@ -153,6 +153,23 @@ TEST_F(Registers, R01TypedSerialQuestionMarksAndFallbacks) {
   EXPECT_EQ(l0206.substr(168, 40), "ABC" + std::string(37, '?'));
 }
 
+// The branch's second printer, with no reduction in the period, is described
+// by its own printer row, not by the station printer's type (31, EPSON
+// TM-T81F); a row without the description still falls back to the type.
+TEST_F(Registers, R01OfAPrinterWithoutReductionsTakesItsOwnRow) {
+  auto empty = Make("cdsReducaoZ", {{"DSMODMARCAECF"}, {"NRUSUARIOMFD"}}, {});
+  auto impfis = Make("cdsImpfis", {{"NRSERIEIMPRPERS"}, {"NRECFIMPRPERS"}, {"CDCAIXA"}, {"DSMODMARCAECF"}},
+                     {{"BE091410100011223344", "1", "001", "BEMATECH|MP-4200 TH FI II"},
+                      {"DR101010000000000777", "2", "003", ""}});
+  impfis.First();
+  const std::string l = LinhaR01(impfis, empty, Valores(Leiaute::L0206, 31), Entrada());
+  EXPECT_EQ(l.substr(31, 40), pad("BEMATECH", 20) + pad("MP-4200 TH FI II", 20));
+  impfis.Next();
+  const std::string semDescricao = LinhaR01(impfis, empty, Valores(Leiaute::L0206, 31), Entrada());
+  EXPECT_EQ(semDescricao.substr(31, 40), pad("EPSON", 20) + pad("TM-T81F", 20));
+  ExpectLengths({l, semDescricao}, "R01", Leiaute::L0206);
+}
+
 TEST_F(Registers, R01RefusesADatasBasicoThatIsNoDateAndCutsLongDocuments) {
   auto impfis = Impfis();
   auto red = ReducoesZ();
@@ -385,12 +402,13 @@ ds::Dataset Vendas() {
                {"0001", "001", "1002", "", "", "322", "1235", EncodeDateTime(2024, 3, 1, 11, 0, 0), 50.0, 0.0, 5.0,
                 "C", "", ""},
                {"0001", "001", "1003", "BE0913", "", "323", "1236", EncodeDateTime(2024, 3, 2, 9, 0, 0), 80.0, 0.0,
-                0.0, "O", "", "1"},
+                0.0, "O", "", "12.ABC.345/01DE-35"},
                {"0001", "001", "1004", "BE0913", "", "324", "1237", EncodeDateTime(2024, 3, 2, 9, 5, 0), 20.0, 5.0,
-                1.0, "O", "", ""}});
+                1.0, "O", "", "100.907.512-80"}});
 }
 
-// VerificaMovCaixa answering true (no cash movement) for the sale 1003 only.
+// VerificaMovCaixa answering true (no cash movement) for the sale 1003 only:
+// the lines must not depend on it.
 bool MovCaixa(std::string_view f, std::string_view c, std::string_view s) {
   return f == "0001" && c == "001" && s == "1003";
 }
@@ -410,14 +428,17 @@ TEST_F(Registers, R04BothLayouts) {
   EXPECT_EQ(l0206[1], "R04" + pad("BE0912", 20) + head + "000000322" "000001235" "20240301" "00000000005000"
                       "0000000000000" " " "0000000000500" "V" "00000000005500" "S" "0000000000000" "A" +
                           std::string(40, ' ') + "00000000000000");
-  // A sale without cash movement (VerificaMovCaixa true): subtotal and net total of zeros.
-  EXPECT_EQ(l0206[2], "R04" + pad("BE0913", 20) + head + "000000323" "000001236" "20240302" "00000000000000"
-                      "0000000000000" " " "0000000000000" " " "00000000000000" "N" "0000000000000" " " +
-                          std::string(40, ' ') + "00000000000001");
-  // Discount 5 and surcharge 1 on 20: the net total is 20 - 5 (the discount
-  // is not below the surcharge) and the order "A" (a surcharge exists).
-  EXPECT_EQ(l0206[3].substr(72, 71), "00000000002000" "0000000000500" "V" "0000000000100" "V" "00000000001500" "N"
+  // A sale without cash movement (a house account) is still a sale of its
+  // items: its own subtotal and net total. A CNPJ with letters keeps them,
+  // without its punctuation.
+  EXPECT_EQ(l0206[2], "R04" + pad("BE0913", 20) + head + "000000323" "000001236" "20240302" "00000000008000"
+                      "0000000000000" " " "0000000000000" " " "00000000008000" "N" "0000000000000" " " +
+                          std::string(40, ' ') + "12ABC34501DE35");
+  // Discount 5 and surcharge 1 on 20: both apply, net 16; the order "A" (a
+  // surcharge exists); a punctuated CPF is written as digits.
+  EXPECT_EQ(l0206[3].substr(72, 71), "00000000002000" "0000000000500" "V" "0000000000100" "V" "00000000001600" "N"
                                      "0000000000000" "A");
+  EXPECT_EQ(l0206[3].substr(183), "00010090751280");
   ExpectLengths(l0206, "R04", Leiaute::L0206);
 
   SerieRepetida serie2;
@@ -472,6 +493,30 @@ TEST_F(Registers, R05BothLayoutsWithACancelledItem) {
                                         pad("7891234567895", 20));
   EXPECT_EQ(l0201[0].substr(81), l0206[0].substr(81));  // description onwards keeps its positions
   ExpectLengths(l0201, "R05", Leiaute::L0201);
+}
+
+// The line declares truncation ("T"): the net total is cut after the cents,
+// so the coupon's subtotal (the sum of its items, each cut) matches its R05
+// lines. 1.5 x 12.33 = 18.495 and 0.333 x 9.99 = 3.32667 would round up;
+// 3 x 4.15 is held as 12.4499... and is still 12.45.
+TEST_F(Registers, R05NetTotalIsCutAfterTheCents) {
+  struct Caso {
+    double quantidade, unitario;
+    const char* liquido;
+  };
+  for (const Caso& c : {Caso{1.5, 12.33, "00000000001849"}, Caso{0.333, 9.99, "00000000000332"},
+                        Caso{3.0, 4.15, "00000000001245"}, Caso{2.0, 4.5, "00000000000900"}}) {
+    auto itens = Itens();
+    itens.First();
+    itens.Edit();
+    itens.FieldByName("QTPRODVEND").SetAsFloat(c.quantidade);
+    itens.FieldByName("VRUNITVEND").SetAsFloat(c.unitario);
+    itens.Post();
+    SerieRepetida serie;
+    const auto l = LinhasR05(itens, Valores(Leiaute::L0206), check, serie);
+    EXPECT_EQ(l[0].substr(215, 14), c.liquido) << c.quantidade << " x " << c.unitario;
+    EXPECT_EQ(l[0].substr(270, 1), "T");
+  }
 }
 
 ds::Dataset Documentos() {

@@ -350,9 +350,9 @@ class Baixa : public Estoque {
     if (IsSkipped()) return;
     venda("001", "1", "O");
     item("001", "1", "1", "100", 2, 10, 1.0, 0.0);
-    item("001", "1", "2", "200", 1, 5, 0.0, 0.0);
+    item("001", "1", "2", "200", 1, 5, 0.0, nullptr);  // a null surcharge counts as 0
     venda("001", "2", "O");
-    item("001", "2", "1", "100", 1, 10, nullptr, 0.0);  // a null discount: the value adds nothing
+    item("001", "2", "1", "100", 1, 10, nullptr, 0.5);  // a null discount counts as 0; the surcharge adds
     venda("001", "3", "C");
     item("001", "3", "1", "100", 5, 10, 0.0, 0.0);  // a cancelled sale
     venda("002", "1", "O");
@@ -372,9 +372,10 @@ TEST_P(Baixa, DeductsOnceAndMarksWhatItDeducted) {
 
   ok(srv::RealizaBaixa_EstoqueVendas("0001", "001"));
   EXPECT_FALSE(dm().adcRelFiscal.InTransaction());
-  // Both places of 100 lowered by the full 3 units and 19 of value; 200 got
-  // the default row and went negative; 300 was already deducted.
-  const std::string afterFirst = "100/1:7:81 100/2:0:11 200/1:-1:-5 300/1:1:3";
+  // Both places of 100 lowered by the full 3 units and 29.5 of value (19,
+  // and 10 + 0.5 of the item whose discount is null); 200 got the default
+  // row and went negative; 300 was already deducted.
+  const std::string afterFirst = "100/1:7:70,5 100/2:0:0,5 200/1:-1:-5 300/1:1:3";
   EXPECT_EQ(stock(), afterFirst);
   EXPECT_EQ(store().scalar("SELECT CDLOCALESTOQ || NRLOTEESTQ || NRSUBLOTE FROM POSESTATU WHERE CDPRODUTO = '200'"),
             "111");
@@ -395,7 +396,7 @@ TEST_P(Baixa, DeductsOnceAndMarksWhatItDeducted) {
 
   // The other register's items were left for its own deduction.
   ok(srv::RealizaBaixa_EstoqueVendas("0001", "002"));
-  EXPECT_EQ(stock(), "100/1:3:41 100/2:-4:-29 200/1:-1:-5 300/1:1:3");
+  EXPECT_EQ(stock(), "100/1:3:30,5 100/2:-4:-39,5 200/1:-1:-5 300/1:1:3");
   EXPECT_EQ(marked("002"), "1/1");
 }
 
@@ -413,7 +414,7 @@ TEST_P(Baixa, AllOrNothing) {
   EXPECT_EQ(marked("001"), "4/1");
   unblock("ITEMVENDA");
   ok(srv::RealizaBaixa_EstoqueVendas("0001", "001"));
-  EXPECT_EQ(stock(), "100/1:7:81 100/2:0:11 200/1:-1:-5 300/1:1:3");
+  EXPECT_EQ(stock(), "100/1:7:70,5 100/2:0:0,5 200/1:-1:-5 300/1:1:3");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Estoque, ::testing::ValuesIn(srvtest::kEngines), srvtest::EngineParamName);

@@ -155,13 +155,13 @@ TEST_P(Framework, TextPeriodSelectsWholeDaysAndPacketsAreCopies) {
                  "VALUES ('0001', '001', '001', :D, 'BE0001')",
                  {{"D", At(day)}});
   }
-  const srv::Packet first = srv::getPrimRedz("25/01/2024", "05/02/2024");
+  const srv::Packet first = srv::getPrimRedz("25/01/2024", "05/02/2024", "BE0001");
   ASSERT_TRUE(std::holds_alternative<ds::Dataset>(first)) << std::get<kal::ErrorText>(first).text;
   const ds::Dataset& d = std::get<ds::Dataset>(first);
   EXPECT_EQ(d.FieldByName("REGISTRO").DataType(), ds::FieldType::Integer);
   EXPECT_EQ(d.FieldByName("REGISTRO").AsInteger(), 3);
   // The next call on the dataset leaves the first packet as it was.
-  const srv::Packet second = srv::getPrimRedz("06/02/2024", "06/02/2024");
+  const srv::Packet second = srv::getPrimRedz("06/02/2024", "06/02/2024", "BE0001");
   EXPECT_EQ(std::get<ds::Dataset>(second).FieldByName("REGISTRO").AsInteger(), 1);
   EXPECT_EQ(d.FieldByName("REGISTRO").AsInteger(), 3);
   // The data module's dataset holds the rows of the last call.

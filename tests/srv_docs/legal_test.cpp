@@ -242,7 +242,7 @@ std::vector<ServiceCase> serviceCases() {
       {"adqCOO", ErrorForm::E, [] { return srv::GetCOO("R1"); }},
       {"adqVendaCPFCNPJ", ErrorForm::A, [] { return srv::getVendaCPFCNPJ("0001", "001", "01/2024", "T"); }},
       {"adqCPFCNPJ", ErrorForm::A, [] { return srv::getCPFCNPJ("0001", "001"); }},
-      {"adqPrimRedz", ErrorForm::A, [] { return srv::getPrimRedz("10/01/2024", "11/01/2024"); }, true},
+      {"adqPrimRedz", ErrorForm::A, [] { return srv::getPrimRedz("10/01/2024", "11/01/2024", "BE0001"); }, true},
       {"adqNfceJ1", ErrorForm::E, [] { return srv::GetNFCeJ1("0001", "10/01/2024", "11/01/2024"); }},
       {"adqNfceJ2", ErrorForm::E, [] { return srv::GetNFCeJ2("0001", "10/01/2024", "11/01/2024"); }},
       {"adqPendentesXMLRedz", ErrorForm::A, [] { return srv::GetPendentesXMLRedz(); }},

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -114,7 +115,7 @@ const std::map<std::string, std::vector<std::string>>& demoArguments() {
       {"getEmpresa", {"0001"}},
       {"getVendaCPFCNPJ", {"0001", "001", "01/2024", "T"}},
       {"getCPFCNPJ", {"0001", "001"}},
-      {"getPrimRedz", {"01/01/2024", "05/01/2024"}},
+      {"getPrimRedz", {"01/01/2024", "05/01/2024", "BE091410100011223344"}},
       {"GetNFCeJ1", {"0001", "01/01/2024", "05/01/2024"}},
       {"GetNFCeJ2", {"0001", "01/01/2024", "05/01/2024"}},
       {"GetDadosRedZ", {"BE091410100011223344", "01/01/2024", "05/01/2024"}},
@@ -243,6 +244,21 @@ TEST_F(QueryCommand, AnErrorTextGoesToStandardErrorWithStatusOne) {
   EXPECT_NE(raises.err.find("adqVerificaXMLRedz"), std::string::npos) << raises.err;
 }
 
+// A date typed without leading zeros or with a two-digit year is the same
+// day: the same packet as the full form, not an empty one.
+TEST_F(QueryCommand, DatesAsTheStationTypesThem) {
+  const Outcome full = query({"GetA2", "0001", "001", "01/01/2024", "05/01/2024"});
+  ASSERT_EQ(full.status, 0) << full.err;
+  ASSERT_FALSE(json::parse(full.out)["rows"].empty());
+  for (const auto& [ini, fim] : {std::pair{"1/1/2024", "5/1/2024"}, {"01/01/24", "5/01/24"}}) {
+    const Outcome r = query({"GetA2", "0001", "001", ini, fim});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, full.out) << ini;
+  }
+  const Outcome t = query({"getTrocoCartao", "0001", "001", "1/1/24", "5/1/2024"});
+  EXPECT_EQ(t.out, query({"getTrocoCartao", "0001", "001", "01/01/2024", "05/01/2024"}).out);
+}
+
 TEST_F(QueryCommand, BadArgumentsAreNamed) {
   struct Case {
     std::vector<std::string> args;
@@ -255,6 +271,10 @@ TEST_F(QueryCommand, BadArgumentsAreNamed) {
       {{"GetS3", "-p", "cdCaixa=001", "0001", "01/01/2024", "05/01/2024"}, "GetS3 has no argument \"cdCaixa\""},
       {{"GetS3", "-p", "data=01/01/2024", "-p", "DATA=02/01/2024", "0001", "05/01/2024"}, "data given twice"},
       {{"getTrocoCartao", "0001", "001", "31/02/2024", "05/01/2024"}, "dtIni: \"31/02/2024\" is not a date"},
+      // Dates as the station takes them, and nothing else.
+      {{"getTrocoCartao", "0001", "001", "2024-01-01", "05/01/2024"}, "dtIni: \"2024-01-01\" is not a date"},
+      {{"GetA2", "0001", "001", "2024-01-01", "05/01/2024"}, "the start date \"2024-01-01\" is not a date"},
+      {{"GetS3", "0001", "01/01/2024", "amanha"}, "the end date \"amanha\" is not a date"},
       {{"getAlmoxarife", "0001", "01", "x"}, "too many arguments"},  // out-parameters take no argument
   };
   for (const auto& c : cases) {

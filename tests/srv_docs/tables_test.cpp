@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <tuple>
+#include <utility>
 
 #include "Srv_kal00700/services_docs.h"
 #include "docs_fixture.h"
@@ -100,13 +103,45 @@ TEST_P(Tables, S3ListsEveryItemOnceUnderItsOwnOrder) {
                    "7|CONTA 0012|20240205|23:30:00|P1|7890000000017|FILE AO MOLHO|1|UN|30|001"}));
 }
 
-TEST_P(Tables, PrimRedzCountsTheReductionsOfTheTwelveDays) {
+// A branch with two printers makes two reductions a day: the count is the
+// one printer's; the dates are read as the station reads a typed date.
+TEST_P(Tables, PrimRedzCountsTheReductionsOfOnePrinterInTheTwelveDays) {
   int n = 0;
-  for (const char* day : {"2024-01-24", "2024-01-25", "2024-01-31", "2024-02-05", "2024-02-06"})
+  for (const char* day : {"2024-01-24", "2024-01-25", "2024-01-31", "2024-02-05", "2024-02-06"}) {
     put("REDUCAOZ", {{"CDFILIAL", "0001"}, {"CDCAIXA", "001"}, {"NRECFREDZ", std::to_string(++n)},
-                     {"DTREDUCAOZ", At(day)}});
-  const ds::Dataset d = PacketOf(srv::getPrimRedz("25/01/2024", "05/02/2024"));
-  EXPECT_EQ(Rows(d, {"REGISTRO"}), (Lines{"3"}));
+                     {"DTREDUCAOZ", At(day)}, {"NRSERIEREDZ", "BE0001"}});
+    put("REDUCAOZ", {{"CDFILIAL", "0001"}, {"CDCAIXA", "003"}, {"NRECFREDZ", std::to_string(++n)},
+                     {"DTREDUCAOZ", At(day)}, {"NRSERIEREDZ", "EP0002"}});
+  }
+  for (const auto& [ini, fim] : {std::pair{"25/01/2024", "05/02/2024"}, {"25/1/2024", "5/2/2024"},
+                                 {"25/01/24", "05/02/24"}, {" 25/01/2024", "5/02/2024 "}})
+    EXPECT_EQ(Rows(PacketOf(srv::getPrimRedz(ini, fim, "BE0001")), {"REGISTRO"}), (Lines{"3"})) << ini;
+  EXPECT_EQ(Rows(PacketOf(srv::getPrimRedz("31/01/2024", "31/01/2024", "EP0002")), {"REGISTRO"}), (Lines{"1"}));
+}
+
+// A text that is not a date never reaches a statement that cuts it at fixed
+// places: the service refuses it, naming it.
+TEST_P(Tables, TextDatesThatAreNotDatesAreRefused) {
+  using Service = std::function<srv::Packet(const std::string&, const std::string&)>;
+  const std::vector<std::pair<const char*, Service>> services = {
+      {"adqPrimRedz", [](auto& i, auto& f) { return srv::getPrimRedz(i, f, "BE0001"); }},
+      {"adqA2", [](auto& i, auto& f) { return srv::GetA2("0001", "001", i, f); }},
+      {"adqS2OPEN", [](auto& i, auto& f) { return srv::GetS2OPEN("0001", i, f); }},
+      {"adqS3", [](auto& i, auto& f) { return srv::GetS3("0001", i, f); }},
+      {"adqNfceJ1", [](auto& i, auto& f) { return srv::GetNFCeJ1("0001", i, f); }},
+  };
+  for (const auto& [name, call] : services) {
+    for (const auto& [ini, fim, bad] : {std::tuple{"2024-01-25", "05/02/2024", "2024-01-25"},
+                                        {"25/01/2024", "31/02/2024", "31/02/2024"},
+                                        {"ontem", "05/02/2024", "ontem"},
+                                        {"25/01/2024", "", ""}}) {
+      const srv::Packet p = call(ini, fim);
+      ASSERT_TRUE(std::holds_alternative<kal::ErrorText>(p)) << name << " " << ini << " " << fim;
+      const std::string& text = std::get<kal::ErrorText>(p).text;
+      EXPECT_NE(text.find(name), std::string::npos) << text;
+      EXPECT_NE(text.find("\"" + std::string(bad) + "\" is not a date"), std::string::npos) << text;
+    }
+  }
 }
 
 TEST_P(Tables, COOGivesTheLastDocumentOfEachPrinter) {

@@ -143,12 +143,11 @@ TEST_P(Products, StockListOfTheBranch) {
   stock("0001", "10", "2", 1.25);  // two stock places
   stock("0001", "11", "1", nullptr);
   stock("0002", "12", "1", 9);  // another branch only
+  // Every product of the last level, once, with its whole stock (two places
+  // summed), in product order; none is 0; the tree's node is not listed.
   Lines got = rows(srv::getProdutoBanco("0001", "", ""), {"CDPRODUTO", "QTESTOQDIA", "CDPRODIMPFIS", "CDARVPROD"});
-  std::sort(got.begin(), got.end());
-  // Every product of the last level; one row per stock row; none is 0; the
-  // tree's node is not listed.
-  EXPECT_EQ(got, (Lines{"10|1.25|78910|1.1.10", "10|4.50|78910|1.1.10", "11|0.00|78911|1.1.11",
-                        "12|0.00|78912|1.1.12", "13|0.00|78913|1.1.13"}));
+  EXPECT_EQ(got, (Lines{"10|5.75|78910|1.1.10", "11|0.00|78911|1.1.11", "12|0.00|78912|1.1.12",
+                        "13|0.00|78913|1.1.13"}));
   // One stock place.
   got = rows(srv::getProdutoBanco("0001", "2", "1"), {"CDPRODUTO", "QTESTOQDIA"});
   std::sort(got.begin(), got.end());

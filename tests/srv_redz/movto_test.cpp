@@ -133,16 +133,15 @@ TEST_P(Movto, ItemsWithTheCancelledBesideTheSold) {
                     "1|2|11|PAO|N|1.00|3.50|0.00|0.50|4.00|002|F1|0.00|-|C|KG",
                     "2|1|10|CAFE|N|1.00|5.00|0.00|0.00|5.00|001|01|18.00|7890000000010|P|UN",
                     "2|2|11|PAO|S|2.00|3.50|0.00|0.00|7.00|002|01|18.00|-|C|KG",
-                    "9|1|10|CAFE|N|1.00|5.00|0.00|0.00|5.00|001|01|18.00|7890000000010|P|UN",
+                    // the cancelled coupons 9 and 10 keep their items in
+                    // ITEMVENDA and copy them to ITVENDACAN: once each, cancelled
                     "9|1|10|CAFE|S|1.00|5.00|0.00|0.00|5.00|001|01|18.00|7890000000010|P|UN",
-                    "10|1|10|CAFE|N|2.00|5.00|1.00|0.00|9.00|001|01|18.00|7890000000010|P|UN",
                     "10|1|10|CAFE|S|2.00|5.00|0.00|0.00|10.00|001|01|18.00|7890000000010|P|UN",
                     "3|1|10|CAFE|N|1.00|5.00|0.50|0.00|4.50|001|01|18.00|7890000000010|P|UN",
                     "3|2|11|PAO|S|1.00|3.50|0.00|0.00|3.50|002|01|18.00|-|C|KG"}));
   // By the turn's opening, then the coupon, then the item's order.
   EXPECT_EQ(Rows(d, {"NRSEQVENDA", "NRORDEMCUPOM"}),
-            (Lines{"7|001", "1|001", "1|002", "2|001", "2|002", "9|001", "9|001", "10|001", "10|001", "3|001",
-                   "3|002"}));
+            (Lines{"7|001", "1|001", "1|002", "2|001", "2|002", "9|001", "10|001", "3|001", "3|002"}));
   // The second row is sale 1's first item.
   EXPECT_EQ(Rows(d, {"NRSERIEIMP", "DSMODMARCAECF", "CDARVPROD", "CDCEST", "CDCLASFISC", "CDFILIAL", "CDCAIXA",
                      "NRCONTCUPOMFISC", "NRCUPOMFIS"})[1],
@@ -154,13 +153,13 @@ TEST_P(Movto, ItemsByTurnInTheOracleSemantics) {
   oracle();
   const ds::Dataset d = Ok(srv::DetalhesVenda("BE0001", "0001", "001", kIni, kFin));
   EXPECT_EQ(Rows(d, {"NRSEQVENDA", "NRORDEMCUPOM"}),
-            (Lines{"1|001", "1|002", "2|001", "2|002", "8|001", "9|001", "9|001", "10|001", "10|001", "4|001",
-                   "3|001", "3|002"}));
+            (Lines{"1|001", "1|002", "2|001", "2|002", "8|001", "9|001", "10|001", "4|001", "3|001", "3|002"}));
   // Sale 8 has no serial of its own: its turn's reduction gives it; brand,
   // model and user come from the reduction of each sale's turn.
   const Lines red = Rows(d, {"NRSEQVENDA", "NRSERIEIMP", "DSMODMARCAECF", "NRUSUARIOMFD"});
   EXPECT_EQ(red[4], "8|BE0001|BEMATECH|MP-4000|01");
-  EXPECT_EQ(red[11], "3|BE0001|BEMATECH|MP-4000|02");
+  ASSERT_EQ(red.size(), 10u);
+  EXPECT_EQ(red[9], "3|BE0001|BEMATECH|MP-4000|02");
 }
 
 TEST_P(Movto, DocumentsOfThePrinter) {

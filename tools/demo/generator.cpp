@@ -842,7 +842,7 @@ void Generator::sale(const Register& r, const Day& day, int secs, const std::str
     const std::string nr = pad(static_cast<std::int64_t>(i) + 1, 3);
     const std::string tot = printerTotalizer(it.p->tax, it.p->rate);
     const double rate = it.p->tax == 'T' ? it.p->rate / 100.0 : 0.0;
-    const std::string ord = pr && !manual ? pad(++order, 3) : std::string();
+    const std::string ord = pr && !manual ? pad(++order, 5) : std::string();
     auto money = [](const std::optional<std::int64_t>& v) { return v ? Cents(*v) : Value(); };
     if (!it.cancelled) {
       db_.insert("ITEMVENDA", {{"CDFILIAL", f.filial}, {"CDCAIXA", r.caixa}, {"NRSEQVENDA", seq},

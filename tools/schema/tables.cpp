@@ -116,7 +116,7 @@ std::vector<Table> build() {
   t.push_back({"ITEMVENDA", "items of a sale (a cancelled sale keeps its items here too)",
                {Filial(), Caixa(), V("NRSEQVENDA", 10), V("NRSEQUITVEND", 4), Produto(),
                 Q("QTPRODVEND"), M("VRUNITVEND"), M("VRUNITVENDCL"), M("VRDESITVEND"),
-                M("VRACRITVEND"), V("NRORDITCUPFIS", 3), V("CDORDALIQIMPR", 2), R("VRALIQIMPR"),
+                M("VRACRITVEND"), V("NRORDITCUPFIS", 5), V("CDORDALIQIMPR", 2), R("VRALIQIMPR"),
                 Filial("CDFILIALEST")},
                {"CDFILIAL", "CDCAIXA", "NRSEQVENDA", "NRSEQUITVEND"},
                {{"IX_ITEMVENDA_CDFILIALEST", {"CDFILIAL", "CDFILIALEST"}}}});
@@ -124,7 +124,7 @@ std::vector<Table> build() {
   t.push_back({"ITVENDACAN", "cancelled items: items cancelled in a sale and the items of cancelled sales",
                {Filial(), Caixa(), V("NRSEQVENDA", 10), V("NRSEQITVENDC", 4), Produto(),
                 Q("QTPRODVENDC"), M("VRUNITVENDC"), M("VRDESITVENDC"), M("VRACRITVENDC"),
-                V("NRORDITCUPFISCA", 3), V("CDORDALIQIMPRIC", 2), R("VRALIQIMPRIC")},
+                V("NRORDITCUPFISCA", 5), V("CDORDALIQIMPRIC", 2), R("VRALIQIMPRIC")},
                {"CDFILIAL", "CDCAIXA", "NRSEQVENDA", "NRSEQITVENDC"}});
 
   t.push_back({"ITVENDAIMPOS", "tax rows of a sale item",
