@@ -88,9 +88,16 @@ Summary CreateDemoStation(const std::filesystem::path& dir, const Options& o) {
   const Options r = Resolve(o);
   const std::filesystem::path data = dir / "Dados";
   const std::filesystem::path store = data / "loja.db";
-  if (std::filesystem::exists(store) && !r.force)
-    throw std::runtime_error("the station " + dir.string() +
-                             " already has a store (Dados/loja.db); use --force to replace it");
+  if (!r.force) {
+    // Any of these means a station already lives in dir: its store, its
+    // settings or its station files would be replaced.
+    for (const char* own : {"Dados/loja.db", "menufiscal.conf", "PARAMETROSTVL.CDS", "Tavolo.cds"})
+      if (kal::FindPathNoCase(dir / own))
+        throw std::runtime_error("the station " + dir.string() + " already has " +
+                                 (std::string_view(own) == "Dados/loja.db" ? std::string("a store (Dados/loja.db)")
+                                                                           : std::string(own)) +
+                                 "; use --force to replace its store, settings and station files");
+  }
   std::error_code ec;
   for (const auto& d : {data, data / "MenuFiscal", data / "Cadastros"}) {
     std::filesystem::create_directories(d, ec);
