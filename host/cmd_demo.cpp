@@ -19,9 +19,11 @@ void addDemoCommands(CLI::App& app) {
                                        "a restaurant, the settings and the station files");
   c->add_option("DIR", a->dir, "station directory (created when missing)")->required();
   c->add_option("--seed", a->o.seed, "seed of the data (same seed, same store)")->capture_default_str();
-  c->add_option("--days", a->o.days, "days of movement from the first of the month (default: the whole month)");
+  c->add_option("--days", a->o.days,
+                "days of movement from the first of the month, 3 to the days of the month, ending no later than "
+                "today (default: the whole month)");
   c->add_option("--sales", a->o.sales, "sales of the period, all registers together")->capture_default_str();
-  c->add_option("--month", a->month, "month of the movement, MM/YYYY (default: the last full month)");
+  c->add_option("--month", a->month, "month of the movement, MM/YYYY, not after today's (default: the last full month)");
   c->add_flag("--nfce", a->o.nfceStation, "the station files describe the NFC-e register (002)");
   c->add_flag("--altered", a->o.altered, "also store alteration counters: records changed outside the program");
   c->add_flag("--force", a->o.force, "replace the store and station files of DIR");

@@ -19,6 +19,9 @@ int main(int argc, char** argv) {
   std::string station;
   app.add_option("--station", station, "station directory (default: MENUFISCAL_STATION, else the executable's directory)");
   app.require_subcommand(0, 1);
+  // Options a subcommand does not know are the parent's: `--station DIR` may
+  // follow any subcommand as well as precede it.
+  app.fallthrough();
   // The station and its settings are ready before any command runs.
   app.parse_complete_callback([&station] {
     if (!station.empty()) kal::SetStationDir(station);

@@ -20,7 +20,7 @@ fs::path DiretorioCadastro(std::string_view dsDirCad) {
   // A relative registry directory is the station's own ("./"), so a copied
   // station keeps its records apart from the original's.
   const fs::path p(d);
-  return p.is_relative() ? kal::StationDir() / p : p;
+  return p.is_relative() ? (kal::StationDir() / p).lexically_normal() : p;
 }
 
 fs::path CaminhoRegistroEcf(std::string_view dsDirCad) {

@@ -7,6 +7,7 @@
 #include "kal/cripto.h"
 #include "kal/datetime.h"
 #include "kal/files.h"
+#include "kal/rtl.h"
 #include "kal/settings.h"
 #include "kal/text.h"
 #include "tools/demo/generator.h"
@@ -44,6 +45,19 @@ Options Resolve(const Options& o) {
     throw std::invalid_argument("--days must be from 3 to " + std::to_string(inMonth) + " (the days of " +
                                 kal::Ajusta(std::to_string(r.month), 2) + "/" + std::to_string(r.year) +
                                 "), got " + std::to_string(r.days));
+  // A movement is what happened: none after today.
+  const kal::TDateTime today = kal::Date();
+  const kal::DateParts now = kal::DecodeDateTime(today);
+  const std::string todayText = kal::FormatDateTime("dd/mm/yyyy", today);
+  if (r.year * 12 + r.month > now.year * 12 + now.month)
+    throw std::invalid_argument("--month " + kal::Ajusta(std::to_string(r.month), 2) + "/" + std::to_string(r.year) +
+                                " is after today (" + todayText + ")");
+  if (r.year == now.year && r.month == now.month && r.days > now.day)
+    throw std::invalid_argument("--days " + std::to_string(r.days) + " would run the movement of " +
+                                kal::Ajusta(std::to_string(r.month), 2) + "/" + std::to_string(r.year) +
+                                " past today (" + todayText + "); give --days " +
+                                (now.day >= 3 ? "from 3 to " + std::to_string(now.day) + " or " : std::string()) +
+                                "an earlier --month");
   if (r.sales < kMinSales)
     throw std::invalid_argument("--sales must be at least " + std::to_string(kMinSales) +
                                 " (every case the month holds needs sales of its own), got " +
