@@ -3,12 +3,12 @@
 
 #include "host/commands.h"
 #include "tools/demo/demo.h"
-#include "tools/schema/schema.h"
+#include "tools/schema/store_ddl.h"
 
 namespace host {
 
-// `demo` builds a complete demo station; `schema` prints the store's DDL
-// (the files under tools/schema are this output).
+// `demo` builds a complete demo station; `schema` prints the store's DDL,
+// alteration trigger included (the files under tools/schema are this output).
 void addDemoCommands(CLI::App& app) {
   struct Args {
     std::string dir, month;
@@ -38,9 +38,10 @@ void addDemoCommands(CLI::App& app) {
   });
 
   auto dialect = std::make_shared<std::string>("sqlite");
-  auto* sc = app.add_subcommand("schema", "Print the store's DDL (one statement after another)");
-  sc->add_option("--dialect", *dialect, "sqlite or postgresql")->capture_default_str();
-  sc->callback([dialect] { std::cout << schema::DdlScript(schema::ParseDialect(*dialect)); });
+  auto* sc = app.add_subcommand("schema", "Print the store's DDL, its alteration trigger included, as a script "
+                                          "for the engine's own client");
+  sc->add_option("--dialect", *dialect, "sqlite, postgresql, mssql or oracle")->capture_default_str();
+  sc->callback([dialect] { std::cout << schema::StoreScript(schema::ParseDialect(*dialect)); });
 }
 
 }  // namespace host

@@ -15,7 +15,7 @@
 #include "kal/settings.h"
 #include "store_query.h"
 #include "tools/demo/demo.h"
-#include "tools/schema/schema.h"
+#include "tools/schema/store_ddl.h"
 
 namespace {
 
@@ -244,7 +244,7 @@ TEST(DemoCommand, CreatesTheStationTheLibraryCreates) {
 
   r = menufiscal("schema --dialect postgresql");
   ASSERT_EQ(r.code, 0) << r.out;
-  EXPECT_EQ(r.out, schema::DdlScript(schema::Dialect::PostgreSQL));
+  EXPECT_EQ(r.out, schema::StoreScript(schema::Dialect::PostgreSQL));
   std::filesystem::remove_all(dir);
 }
 
