@@ -26,13 +26,17 @@ void addDemoCommands(CLI::App& app) {
   c->add_option("--month", a->month, "month of the movement, MM/YYYY, not after today's (default: the last full month)");
   c->add_flag("--nfce", a->o.nfceStation, "the station files describe the NFC-e register (002)");
   c->add_flag("--altered", a->o.altered, "also store alteration counters: records changed outside the program");
-  c->add_flag("--force", a->o.force, "replace the store and station files of DIR");
+  c->add_flag("--force", a->o.force, "replace the store and station files of DIR (and the store of --store)");
+  c->add_option("--store", a->o.storeUrl,
+                "write the store into this database instead of Dados/loja.db: postgresql://host=H port=P dbname=D "
+                "user=U password=W or odbc://...; the station's settings then name it");
   c->callback([a] {
     if (!a->month.empty()) demo::ParseMonth(a->month, a->o.month, a->o.year);
     const demo::Summary s = demo::CreateDemoStation(a->dir, a->o);
     std::int64_t total = 0;
     for (const auto& [t, n] : s.rows) total += n;
-    std::cout << "demo station " << a->dir << ": " << s.store.string() << " holds "
+    std::cout << "demo station " << a->dir << ": " << (s.storeDatabase.empty() ? s.store.string() : s.storeDatabase)
+              << " holds "
               << (s.month < 10 ? "0" : "") << s.month << "/" << s.year << " (days 1 to " << s.lastDay << "), "
               << s.rows.at("VENDA") << " sales, " << total << " rows\n";
   });

@@ -1,6 +1,11 @@
 #include "tools/demo/demo.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 
@@ -11,9 +16,41 @@
 #include "kal/settings.h"
 #include "kal/text.h"
 #include "tools/demo/generator.h"
+#include "tools/demo/store_copy.h"
 #include "tools/demo/store_writer.h"
+#include "kal/conexao.h"
 
 namespace demo {
+
+namespace {
+
+// A file readable by its owner only from its first byte (the settings may
+// hold a connection's password): a new file beside the target, renamed over it.
+void WritePrivateFile(const std::filesystem::path& target, const std::string& bytes) {
+  const std::filesystem::path temp = target.string() + ".new";
+  ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) throw std::runtime_error("cannot write " + temp.string() + ": " + std::strerror(errno));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const std::string why = std::strerror(errno);
+      ::close(fd);
+      ::unlink(temp.c_str());
+      throw std::runtime_error("cannot write " + temp.string() + ": " + why);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    ::unlink(temp.c_str());
+    throw std::runtime_error("cannot write " + target.string() + ": " + why);
+  }
+}
+
+}  // namespace
 
 void ParseMonth(const std::string& text, int& month, int& year) {
   const std::string t = kal::Trim(text);
@@ -77,13 +114,19 @@ Summary WriteDemoStore(const std::filesystem::path& file, const Options& o) {
   return s;
 }
 
-void WriteSettingsFile(const std::filesystem::path& dir, const Options&) {
+void WriteSettingsFile(const std::filesystem::path& dir, const Options& o) {
   std::string text =
       "# Settings of the demo station (key = value). An environment variable\n"
       "# MENUFISCAL_<KEY> overrides any line.\n"
-      "#\n"
-      "# The store is the SQLite file Dados/loja.db of this station, the default\n"
-      "# when no connection is set.\n"
+      "#\n";
+  if (o.storeUrl.empty())
+    text +=
+        "# The store is the SQLite file Dados/loja.db of this station, the default\n"
+        "# when no connection is set.\n";
+  else
+    text += "# The store is the database of this connection (a secret: this file is\n"
+            "# readable by its owner only).\nStringConexTvl = " + o.storeUrl + "\n";
+  text +=
       "DecimalSeparator = ,\n"
       "CodePage = 1252\n"
       "IpServer = 127.0.0.1:211\n"
@@ -95,11 +138,16 @@ void WriteSettingsFile(const std::filesystem::path& dir, const Options&) {
   if (const auto key = kal::settings().get("CriptoKey"); key && !kal::Trim(*key).empty())
     text += "# The station files' cipher key (it must equal the host's).\nCriptoKey = " +
             std::to_string(kal::CriptoKey()) + "\n";
-  kal::WriteFileAtomic(dir / "menufiscal.conf", text);
+  WritePrivateFile(dir / "menufiscal.conf", text);
 }
 
-Summary CreateDemoStation(const std::filesystem::path& dir, const Options& o) {
+namespace {
+
+Summary createStation(const std::filesystem::path& dir, const Options& o) {
   const Options r = Resolve(o);
+  if (!r.storeUrl.empty() && kal::SplitConex(r.storeUrl).engine == "sqlite3")
+    throw std::invalid_argument("--store: the SQLite store of a station is its own Dados/loja.db (leave --store "
+                                "out); --store takes a postgresql://... or odbc://... connection");
   const std::filesystem::path data = dir / "Dados";
   const std::filesystem::path store = data / "loja.db";
   if (!r.force) {
@@ -127,6 +175,24 @@ Summary CreateDemoStation(const std::filesystem::path& dir, const Options& o) {
     std::filesystem::remove(temp, ec);
     throw;
   }
+  if (!r.storeUrl.empty()) {
+    // The rows go into the database; the file they were built in serves the
+    // station's devices below and is removed.
+    struct Remove {
+      std::filesystem::path p;
+      ~Remove() {
+        std::error_code e;
+        std::filesystem::remove(p, e);
+      }
+    } remove{temp};
+    CopyStoreTo(temp, r.storeUrl, r.force);
+    s.store = temp;
+    s.storeDatabase = kal::DescribeConexTarget(r.storeUrl);
+    WriteSettingsFile(dir, r);
+    WriteStationFiles(dir, r, s);
+    InstallStationDevices(dir, r, s);
+    return s;
+  }
   std::filesystem::rename(temp, store, ec);
   if (ec) {
     const std::string why = ec.message();
@@ -138,6 +204,20 @@ Summary CreateDemoStation(const std::filesystem::path& dir, const Options& o) {
   WriteStationFiles(dir, r, s);
   InstallStationDevices(dir, r, s);
   return s;
+}
+
+}  // namespace
+
+Summary CreateDemoStation(const std::filesystem::path& dir, const Options& o) {
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(dir, ec);
+  try {
+    return createStation(dir, o);
+  } catch (...) {
+    // A station that could not be made leaves no directory of its own behind.
+    if (!existed) std::filesystem::remove_all(dir, ec);
+    throw;
+  }
 }
 
 }  // namespace demo
