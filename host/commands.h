@@ -21,5 +21,9 @@ bool DisplayAvailable();
 // Opens the Menu Fiscal window through the package; its exit status.
 int OpenWindow();
 void addPafEcfCommands(CLI::App& app);
+// `check`: the station doctor. A settings file that cannot be read is one
+// of its findings, noted here by main() instead of ending the run.
+void addCheckCommands(CLI::App& app);
+void NoteSettingsError(const std::string& message);
 
 }  // namespace host

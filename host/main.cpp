@@ -23,9 +23,14 @@ int main(int argc, char** argv) {
   // follow any subcommand as well as precede it.
   app.fallthrough();
   // The station and its settings are ready before any command runs.
-  app.parse_complete_callback([&station] {
+  app.parse_complete_callback([&app, &station] {
     if (!station.empty()) kal::SetStationDir(station);
-    kal::LoadStationSettings();
+    try {
+      kal::LoadStationSettings();
+    } catch (const std::runtime_error& e) {
+      if (!app.got_subcommand("check")) throw;
+      host::NoteSettingsError(e.what());
+    }
   });
 
   host::addCriptoCommands(app);
@@ -39,6 +44,7 @@ int main(int argc, char** argv) {
   host::addStationCommands(app);
   host::addWindowCommands(app);
   host::addPafEcfCommands(app);
+  host::addCheckCommands(app);
 
   try {
     app.parse(argc, argv);
