@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -137,6 +138,7 @@ TEST(HostCommands, ChangesAreReported) {
   makeDemo(st);
   const std::string station = "--station " + st.string() + " ";
   const fs::path keys = t.path / "new" / "keys";
+  for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(display);
   struct Case {
     std::string args, says;
   };
@@ -149,6 +151,8 @@ TEST(HostCommands, ChangesAreReported) {
       {station + "printer register", "station record " + (st / "Dados" / "Cadastros" / "TOTGERECF.TXT").string()},
       {"cds convert " + (st / "PARAMETROSTVL.CDS").string() + " " + (t.path / "p.xml").string() + " --to xml",
        (t.path / "p.xml").string() + ": 1 rows written (xml)"},
+      {station + "window --screenshot " + (t.path / "menu.png").string(),
+       (t.path / "menu.png").string() + ": the window drawn"},
   };
   for (const Case& c : cases) {
     const Outcome r = run(c.args);
