@@ -168,7 +168,28 @@ schema::Dialect schemaDialect(srv::sql::Dialect d) {
   return schema::Dialect::SQLite;
 }
 
-void checkStore(Report& r, const st::StationValues& v) {
+void checkCompany(Report& r, srv::TAdoConnection& c, const st::StationValues& v) {
+  try {
+    const srv::Bindings filial{{"P_FILIAL", ds::Value(v.CDFILIAL)}};
+    const std::vector<srv::sql::Param> p{{"P_FILIAL", srv::sql::ParamType::Text, 4}};
+    if (count(c, "SELECT COUNT(*) AS N FROM FILIAL WHERE CDFILIAL = :P_FILIAL", filial, p) == 0)
+      r.wrong("company", "the store has no branch " + v.CDFILIAL +
+                             " (FILIAL), the CDFILIAL of PARAMETROSTVL.CDS; the station belongs to another store");
+    else if (count(c,
+                   "SELECT COUNT(*) AS N FROM FILIAL F JOIN EMPRESA E ON E.CDEMPRESA = F.CDEMPRESA "
+                   "WHERE F.CDFILIAL = :P_FILIAL",
+                   filial, p) == 0)
+      r.wrong("company", "the branch " + v.CDFILIAL + " has no company row (EMPRESA of its CDEMPRESA)");
+    else
+      r.ok("company", "branch " + v.CDFILIAL + " and its company");
+  } catch (const std::exception& e) {
+    r.wrong("company", e.what());
+  }
+}
+
+// `v` is nullptr when the station files could not be read: the branch is
+// then unknown.
+void checkStore(Report& r, const st::StationValues* v) {
   srv::TAdoConnection c;
   c.ConnectionString = kal::_GetStringConexTvl(kal::HostConexSelector());
   c.AfterConnect = [&c] { srv::SetADODBSession(c); };
@@ -201,22 +222,8 @@ void checkStore(Report& r, const st::StationValues& v) {
   }
   r.ok("store schema", "every table of the store (" + dialect + ")");
 
-  try {
-    const srv::Bindings filial{{"P_FILIAL", ds::Value(v.CDFILIAL)}};
-    const std::vector<srv::sql::Param> p{{"P_FILIAL", srv::sql::ParamType::Text, 4}};
-    if (count(c, "SELECT COUNT(*) AS N FROM FILIAL WHERE CDFILIAL = :P_FILIAL", filial, p) == 0)
-      r.wrong("company", "the store has no branch " + v.CDFILIAL +
-                             " (FILIAL), the CDFILIAL of PARAMETROSTVL.CDS; the station belongs to another store");
-    else if (count(c,
-                   "SELECT COUNT(*) AS N FROM FILIAL F JOIN EMPRESA E ON E.CDEMPRESA = F.CDEMPRESA "
-                   "WHERE F.CDFILIAL = :P_FILIAL",
-                   filial, p) == 0)
-      r.wrong("company", "the branch " + v.CDFILIAL + " has no company row (EMPRESA of its CDEMPRESA)");
-    else
-      r.ok("company", "branch " + v.CDFILIAL + " and its company");
-  } catch (const std::exception& e) {
-    r.wrong("company", e.what());
-  }
+  if (v) checkCompany(r, c, *v);
+  else r.wrong("company", "the branch is unknown: PARAMETROSTVL.CDS could not be read");
 
   try {
     const int n = count(c, "SELECT COUNT(*) AS N FROM NOVOCODIGO");
@@ -392,7 +399,7 @@ Report runChecks() {
   stationFile(r, "ARQUIVOSTVLMD5.CDS", st::ArquivosTvlMd5Path(dir), "the program's files and digests");
   if (values) checkCipher(r, tavolo, dados, v);
 
-  checkStore(r, v);
+  checkStore(r, values ? &v : nullptr);
   if (values) checkPrinter(r, dir, v);
   checkEad(r);
   checkOutput(r, dir);

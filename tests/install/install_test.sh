@@ -3,7 +3,7 @@
 # temporary root, and the Debian package CPack builds, unpacked into another
 # root. From each root (nothing of the build tree on the way) the host must
 # give its version and make the demo station, its signed registers file and
-# the file's verification.
+# the file's verification, and find that station in order (check).
 #
 #   install_test.sh BUILD_DIR WORK_DIR
 set -euo pipefail
@@ -34,6 +34,9 @@ check_root() {
   case "$file" in "$station"/Dados/MenuFiscal/*) ;; *) fail "registers file outside the station: $file" ;; esac
   (cd / && env -i PATH=/usr/bin:/bin "$bin" --station "$station" ead verify "$file" >/dev/null) ||
     fail "the registers file made from $root does not verify"
+  local report
+  report="$(cd / && env -i PATH=/usr/bin:/bin "$bin" --station "$station" check)" ||
+    fail "check on the demo station of $root: $report"
   echo "ok: $root ($version)"
 }
 
