@@ -14,9 +14,10 @@ case "${1:-}" in
 esac
 
 # What the build (every target, the tests' executables too) and the program
-# need: compilers, the libraries it links, the Debian packaging tools.
+# need: compilers, the libraries it links, the Debian packaging tools (CPack
+# reads the dependencies of the .deb with dpkg-shlibdeps and file).
 packages=(
-  build-essential dpkg-dev cmake ninja-build pkg-config
+  build-essential dpkg-dev file cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev openssl
   libsqlite3-dev

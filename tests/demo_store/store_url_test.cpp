@@ -107,6 +107,11 @@ TEST(DemoStoreUrl, PostgresStoreGivesTheSameRegistersFile) {
   EXPECT_EQ(pgExec(db.conn, "SELECT COUNT(*) FROM VENDA"), "200");
   EXPECT_EQ(pgExec(db.conn, "SELECT COUNT(*) FROM pg_trigger WHERE tgname = 'homologa_posestatu'"), "1");
 
+  // The station doctor finds the PostgreSQL store complete, trigger included.
+  const Outcome check = run("--station " + (dir / "pg").string() + " check");
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_NE(check.out.find("ok     alteration trigger"), std::string::npos) << check.out;
+
   const Outcome filePg = run("--station " + (dir / "pg").string() + " paf-ecf 01/01/2025 05/01/2025");
   const Outcome fileLite = run("--station " + (dir / "lite").string() + " paf-ecf 01/01/2025 05/01/2025");
   ASSERT_EQ(filePg.status, 0) << filePg.out;
