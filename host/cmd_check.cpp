@@ -203,13 +203,23 @@ void checkStore(Report& r, const st::StationValues* v) {
   r.ok("store", "connected to " + where);
   const std::string dialect(schema::DialectName(schemaDialect(c.dialect())));
 
-  // Table names come from the schema, never from outside.
+  // Table and column names come from the schema, never from outside. A
+  // table that is there but lacks a column is named with the engine's word.
   std::vector<std::string> missing;
+  std::string lacking;
   for (const schema::Table& t : schema::StoreTables()) {
     try {
       c.ExecDirect("SELECT COUNT(*) FROM " + t.name + " WHERE 1 = 0", t.name);
     } catch (const std::exception&) {
       missing.push_back(t.name);
+      continue;
+    }
+    std::string cols;
+    for (const schema::Column& col : t.columns) cols += (cols.empty() ? "" : ", ") + col.name;
+    try {
+      c.ExecDirect("SELECT " + cols + " FROM " + t.name + " WHERE 1 = 0", t.name);
+    } catch (const srv::StatementError& e) {
+      if (lacking.empty()) lacking = t.name + " lacks a column of the store (" + e.engineMessage + ")";
     }
   }
   if (!missing.empty()) {
@@ -220,7 +230,11 @@ void checkStore(Report& r, const st::StationValues* v) {
                                 dialect + ")");
     return;
   }
-  r.ok("store schema", "every table of the store (" + dialect + ")");
+  if (!lacking.empty()) {
+    r.wrong("store schema", lacking + "; compare it with menufiscal schema --dialect " + dialect);
+    return;
+  }
+  r.ok("store schema", "every table and column of the store (" + dialect + ")");
 
   if (v) checkCompany(r, c, *v);
   else r.wrong("company", "the branch is unknown: PARAMETROSTVL.CDS could not be read");
