@@ -100,6 +100,12 @@ ds::Value valueFromJson(const json& j, const ds::FieldDef& def, const std::strin
   if (ds::IsStringType(t) || t == FieldType::Memo) {
     if (!j.is_string()) return expect("a text");
     v = j.get<std::string>();
+    // The packet would keep only the field's first characters: refused, so
+    // that nothing is lost on the way.
+    const std::size_t length = kal::Utf8Length(j.get_ref<const std::string&>());
+    if (ds::IsStringType(t) && def.size > 0 && length > static_cast<std::size_t>(def.size))
+      jsonError(source, where + ": a text of " + std::to_string(length) + " characters is longer than the field (" +
+                            std::to_string(def.size) + ")");
   } else if (t == FieldType::Blob) {
     if (!j.is_string()) return expect("Base64 text");
     v = decodeBase64(j.get<std::string>(), where, source);
@@ -209,7 +215,9 @@ void addCdsCommands(CLI::App& app) {
       ->required()
       ->check(CLI::IsMember(kFormats));
   convert->callback([in, out, to] {
-    ds::SavePacketFile(ds::LoadPacketFile(*in), *out, parseFormat(*to));
+    const ds::Dataset d = ds::LoadPacketFile(*in);
+    ds::SavePacketFile(d, *out, parseFormat(*to));
+    std::cout << *out << ": " << d.RecordCount() << " rows written (" << *to << ")\n";
   });
 
   auto jsonFile = std::make_shared<std::string>();
@@ -226,7 +234,9 @@ void addCdsCommands(CLI::App& app) {
     } catch (const json::parse_error& e) {
       throw std::runtime_error(*jsonFile + ": not JSON: " + e.what());
     }
-    ds::SavePacketFile(datasetFromJson(j, *jsonFile), *jsonOut, parseFormat(*jsonTo));
+    const ds::Dataset d = datasetFromJson(j, *jsonFile);
+    ds::SavePacketFile(d, *jsonOut, parseFormat(*jsonTo));
+    std::cout << *jsonOut << ": " << d.RecordCount() << " rows written (" << *jsonTo << ")\n";
   });
 }
 

@@ -29,9 +29,16 @@ void addEadCommands(CLI::App& app) {
   ead->require_subcommand(1);
 
   auto* keygen = ead->add_subcommand("keygen", "Write a fresh 1024-bit key pair into DIR");
-  keygen->add_option("DIR", o->dir, "directory of the key files")->required();
+  keygen->add_option("DIR", o->dir, "directory of the key files (created when missing)")->required();
   keygen->callback([o] {
-    const sign::KeyPairFiles files = sign::GenerateKeyFiles(std::filesystem::absolute(o->dir));
+    const std::filesystem::path dir = std::filesystem::absolute(o->dir);
+    std::error_code ec;
+    if (!std::filesystem::exists(dir, ec)) {
+      std::filesystem::create_directories(dir, ec);
+      if (ec) throw std::runtime_error("cannot create the key directory " + dir.string() + ": " + ec.message());
+      std::cout << "created directory " << dir.string() << "\n";
+    }
+    const sign::KeyPairFiles files = sign::GenerateKeyFiles(dir);
     std::cout << "private key: " << files.privateFile.string() << " (mode 0600, keep it secret)\n"
               << "public key:  " << files.publicFile.string() << "\n"
               << "to sign with it, set " << sign::kSettingKeyFile << " = " << files.privateFile.string()
@@ -43,7 +50,13 @@ void addEadCommands(CLI::App& app) {
   s->add_option("--key", o->key, "private key file (PEM, readable by its owner only); default: the settings");
   s->add_option("--form", o->form, "rules or pkcs1; default: setting EadForm, else rules");
   s->callback([o] {
-    const sign::EadForm form = o->form.empty() ? sign::FormFromSettings() : sign::ParseForm(o->form);
+    sign::EadForm form;
+    try {
+      form = o->form.empty() ? sign::FormFromSettings() : sign::ParseForm(o->form);
+    } catch (const std::runtime_error&) {
+      if (o->form.empty()) throw;
+      throw std::runtime_error("--form must be rules or pkcs1, got \"" + o->form + "\"");
+    }
     const sign::PrivateKey key =
         o->key.empty() ? sign::PrivateKeyFromSettings() : sign::PrivateKey::FromPemFile(o->key);
     sign::AppendEadRecord(o->file, key, form);

@@ -126,6 +126,13 @@ void addPrinterCommands(CLI::App& app) {
     EstadoEcf e;
     e.nrSerie = init->serie.empty() ? par.serie : init->serie;
     if (e.nrSerie.empty()) throw std::runtime_error("no serial number: give --serial or set NRSERIEECF in PARAMETROSTVL.CDS");
+    if (init->tipo >= 0 && !dor00001::TipoImpressoraFiscal(init->tipo)) {
+      std::string known;
+      for (int t = 0; t < 1000; ++t)
+        if (dor00001::TipoImpressoraFiscal(t)) known += (known.empty() ? "" : ", ") + std::to_string(t);
+      throw std::runtime_error("--type " + std::to_string(init->tipo) +
+                               " is not a printer type of the table (IDTIPOIMPFIS: " + known + ")");
+    }
     e.idTipoImpFis = init->tipo >= 0 ? init->tipo : par.tipo;
     e.grandeTotal = centavos(init->total, "--grand-total");
     auto contador = [](const std::string& t, const char* opcao) {
@@ -213,17 +220,33 @@ void addPrinterCommands(CLI::App& app) {
   auto jam = std::make_shared<std::string>();
   auto* j = printer->add_subcommand("jam", "Jam the paper (on) or clear it (off): printing then fails as on a real printer");
   j->add_option("STATE", *jam, "on or off")->required()->check(CLI::IsMember({"on", "off"}));
-  j->callback([jam] { impressora().SetPapelAtolado(*jam == "on"); });
+  j->callback([jam] {
+    SimulatedFiscalPrinter p = impressora();
+    p.SetPapelAtolado(*jam == "on");
+    std::cout << "fiscal printer " << p.Estado().nrSerie << ": paper " << (*jam == "on" ? "jammed" : "cleared") << "\n";
+  });
 
   auto erro = std::make_shared<std::string>();
   auto* er = printer->add_subcommand("error", "Put the printer in error with TEXT (every command fails), or ready again without TEXT");
   er->add_option("TEXT", *erro, "the printer's error text");
-  er->callback([erro] { impressora().SetErro(*erro); });
+  er->callback([erro] {
+    SimulatedFiscalPrinter p = impressora();
+    p.SetErro(*erro);
+    std::cout << "fiscal printer " << p.Estado().nrSerie << ": "
+              << (erro->empty() ? std::string("ready") : "in error \"" + *erro + "\"") << "\n";
+  });
 
   auto regDir = std::make_shared<std::string>();
   auto* rg = printer->add_subcommand("register", "Record the printer's serial and grand total in the station");
   rg->add_option("--dsdircad", *regDir, "registry directory of the station record (default: DSDIRCAD)");
-  rg->callback([regDir] { dor00001::RegistraImpressoraNaEstacao(impressora(), cadastro(*regDir)); });
+  rg->callback([regDir] {
+    const SimulatedFiscalPrinter p = impressora();
+    const std::string cad = cadastro(*regDir);
+    dor00001::RegistraImpressoraNaEstacao(p, cad);
+    const EstadoEcf e = p.Estado();
+    std::cout << "station record " << dor00001::CaminhoRegistroEcf(cad).string() << ": serial " << e.nrSerie
+              << ", grand total " << reais(e.grandeTotal) << "\n";
+  });
 
   auto* paper = printer->add_subcommand("paper", "Print the paper roll (every document printed so far)");
   paper->callback([] {

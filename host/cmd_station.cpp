@@ -68,6 +68,10 @@ void addStationCommands(CLI::App& app) {
       kal::SetStationDir(*dir);
       kal::LoadStationSettings();  // the cipher key is the station's own setting
     }
+    std::error_code ec;
+    const std::filesystem::path stationDir = kal::StationDir();
+    if (!std::filesystem::is_directory(stationDir, ec))
+      throw std::runtime_error("the station directory " + stationDir.string() + " does not exist");
     std::cout << showJson().dump(2) << "\n";
   });
 }

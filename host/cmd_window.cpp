@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <stdexcept>
 
@@ -53,6 +54,8 @@ void addWindowCommands(CLI::App& app) {
     if (pkg.function<int(const char*, const char*, int)>("MenuFiscal_Imagem")(a->arquivo.c_str(), a->pagina.c_str(),
                                                                             a->nfce ? 1 : 0) != 0)
       throw CLI::RuntimeError(1);
+    std::cout << a->arquivo << ": the window drawn" << (a->pagina.empty() ? "" : " with " + a->pagina + " open")
+              << "\n";
   });
 }
 

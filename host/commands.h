@@ -29,5 +29,9 @@ void RefuseWrongMode(bool nfce, const char* command);
 void addLegalFiltroCommands(CLI::App& app);
 void addArquivosLegaisCommands(CLI::App& app);
 void addRelatorioCommands(CLI::App& app);
+// `check`: the station doctor. A settings file that cannot be read is one
+// of its findings, noted here by main() instead of ending the run.
+void addCheckCommands(CLI::App& app);
+void NoteSettingsError(const std::string& message);
 
 }  // namespace host

@@ -19,10 +19,18 @@ int main(int argc, char** argv) {
   std::string station;
   app.add_option("--station", station, "station directory (default: MENUFISCAL_STATION, else the executable's directory)");
   app.require_subcommand(0, 1);
+  // Options a subcommand does not know are the parent's: `--station DIR` may
+  // follow any subcommand as well as precede it.
+  app.fallthrough();
   // The station and its settings are ready before any command runs.
-  app.parse_complete_callback([&station] {
+  app.parse_complete_callback([&app, &station] {
     if (!station.empty()) kal::SetStationDir(station);
-    kal::LoadStationSettings();
+    try {
+      kal::LoadStationSettings();
+    } catch (const std::runtime_error& e) {
+      if (!app.got_subcommand("check")) throw;
+      host::NoteSettingsError(e.what());
+    }
   });
 
   host::addCriptoCommands(app);
@@ -40,6 +48,7 @@ int main(int argc, char** argv) {
   host::addLegalFiltroCommands(app);
   host::addArquivosLegaisCommands(app);
   host::addRelatorioCommands(app);
+  host::addCheckCommands(app);
 
   try {
     app.parse(argc, argv);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "kal/install_layout.h"
 #include "kal/settings.h"
 
 namespace host {
@@ -13,7 +14,7 @@ Package::Package() {
   // The package reads the station directory from the environment when it
   // initialises, the same way as the host.
   setenv("MENUFISCAL_STATION", kal::StationDir().c_str(), 1);
-  path_ = (kal::ExecutableDir() / "libPkg_kal00700.so").string();
+  path_ = kal::FindPrivateLibrary("libPkg_kal00700.so").string();
   handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) {
     const char* why = dlerror();

@@ -1,5 +1,6 @@
 // The package loaded at run time, as the point-of-sale program loads it:
-// libPkg_kal00700.so beside the executable, its entries bound by name.
+// libPkg_kal00700.so beside the executable (or in the installed program's
+// private library folder), its entries bound by name.
 #pragma once
 
 #include <string>

@@ -1,21 +1,44 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Menu Fiscal builds and tests with. Idempotent:
 # quiet when everything is present. Runs apt-get as root, through sudo otherwise.
+#
+#   bash scripts/install-deps.sh            # building, running and testing
+#   bash scripts/install-deps.sh --runtime  # building and running only
 set -euo pipefail
 
+runtime_only=0
+case "${1:-}" in
+  --runtime) runtime_only=1 ;;
+  "") ;;
+  *) echo "usage: install-deps.sh [--runtime]" >&2; exit 2 ;;
+esac
+
+# What the build (every target, the tests' executables too) and the program
+# need: compilers, the libraries it links, the Debian packaging tools (CPack
+# reads the dependencies of the .deb with dpkg-shlibdeps and file).
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential dpkg-dev file cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev openssl
-  libsqlite3-dev sqlite3
-  libpq-dev postgresql
+  libsqlite3-dev
+  libpq-dev
   libsoci-dev libboost-dev
-  unixodbc unixodbc-dev odbc-postgresql libsqliteodbc tdsodbc
+  unixodbc unixodbc-dev
   libcli11-dev nlohmann-json3-dev libpugixml-dev libfmt-dev
+  qt6-base-dev
+)
+# What only the tests use: the throw-away PostgreSQL server, the ODBC drivers
+# of the ODBC path, the fuzzers' clang, the window's screenshots, the T-SQL
+# parser (node).
+test_packages=(
+  sqlite3
+  postgresql
+  odbc-postgresql libsqliteodbc tdsodbc
   clang-14 libclang-rt-14-dev
-  qt6-base-dev xvfb xdotool fonts-dejavu-core
+  xvfb xdotool fonts-dejavu-core
   nodejs
 )
+[ "$runtime_only" -eq 1 ] || packages+=("${test_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -28,6 +51,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${apt[@]}" update -qq
   "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+[ "$runtime_only" -eq 1 ] && exit 0
 
 # npm packages, pinned by their lock files: the T-SQL parser that checks the
 # SQL Server texts of the statement catalogue.

@@ -3,6 +3,7 @@
 # tests get a throw-away PostgreSQL server for the run (MENUFISCAL_TEST_PG).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
 MENUFISCAL_WERROR=ON bash scripts/build.sh
 source scripts/throwaway-pg.sh
 trap mf_pg_stop EXIT

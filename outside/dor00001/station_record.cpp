@@ -17,7 +17,10 @@ fs::path DiretorioCadastro(std::string_view dsDirCad) {
   for (char& c : d)
     if (c == '\\') c = '/';
   if (d.empty()) return kal::StationDir();
-  return fs::path(d);
+  // A relative registry directory is the station's own ("./"), so a copied
+  // station keeps its records apart from the original's.
+  const fs::path p(d);
+  return p.is_relative() ? (kal::StationDir() / p).lexically_normal() : p;
 }
 
 fs::path CaminhoRegistroEcf(std::string_view dsDirCad) {

@@ -20,7 +20,8 @@ struct RegistroEcf {
 };
 
 // The registry directory named by DSDIRCAD ('\' taken as the separator);
-// the station directory when DSDIRCAD is empty.
+// the station directory when DSDIRCAD is empty; a relative one is taken from
+// the station directory.
 std::filesystem::path DiretorioCadastro(std::string_view dsDirCad);
 std::filesystem::path CaminhoRegistroEcf(std::string_view dsDirCad);
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "kal/install_layout.h"
 #include "kal/rtl.h"
 #include "kal/settings.h"
 #include "kal/text.h"
@@ -87,9 +88,7 @@ std::string SignLibraryLocation() {
   const std::string value = kal::Trim(kal::settings().value(kSettingLibrary, kDefaultLibraryName));
   const std::string name = value.empty() ? std::string(kDefaultLibraryName) : value;
   if (name.find('/') != std::string::npos) return StationPath(name).string();
-  std::error_code ec;
-  const fs::path beside = kal::ExecutableDir() / name;
-  if (fs::exists(beside, ec)) return beside.string();
+  if (kal::HasPrivateLibrary(name)) return kal::FindPrivateLibrary(name).string();
   return name;
 }
 

@@ -431,6 +431,36 @@ TEST(DemoOptions, BadOptionsNameTheOption) {
   }
 }
 
+// A movement cannot end after today: a later month is refused, and the
+// current month only up to today.
+TEST(DemoOptions, APeriodEndingAfterTodayIsRefused) {
+  const char* old = std::getenv("MENUFISCAL_NOW");
+  const std::string saved = old ? old : "";
+  setenv("MENUFISCAL_NOW", "2024-03-10 12:00:00", 1);
+  struct Case { int month, year, days; const char* option; };
+  for (const Case& c : {Case{4, 2024, 0, "--month"}, Case{1, 2025, 10, "--month"}, Case{3, 2024, 0, "--days"},
+                        Case{3, 2024, 11, "--days"}}) {
+    demo::Options o;
+    o.month = c.month;
+    o.year = c.year;
+    o.days = c.days;
+    try {
+      demo::Resolve(o);
+      ADD_FAILURE() << c.month << "/" << c.year << " days " << c.days << " accepted";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(c.option), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("10/03/2024"), std::string::npos) << e.what();
+    }
+  }
+  demo::Options today;
+  today.month = 3;
+  today.year = 2024;
+  today.days = 10;
+  EXPECT_EQ(demo::Resolve(today).days, 10);
+  if (old) setenv("MENUFISCAL_NOW", saved.c_str(), 1);
+  else unsetenv("MENUFISCAL_NOW");
+}
+
 TEST(DemoOptions, AShortPeriodStillHoldsItsCases) {
   // Three days and the fewest sales: the cases spread over what there is.
   auto dir = demotest::TempDir("short");

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "kal/text.h"
-#include "tools/schema/schema.h"
+#include "tools/schema/store_ddl.h"
 
 namespace {
 
@@ -87,10 +87,10 @@ std::string fileText(const std::filesystem::path& p) {
 
 TEST(StoreSchema, CheckedInFilesAreTheRenderedDdl) {
   const std::filesystem::path dir = std::filesystem::path(MENUFISCAL_TEST_DATA) / ".." / ".." / "tools" / "schema";
-  for (auto d : {schema::Dialect::SQLite, schema::Dialect::PostgreSQL}) {
+  for (auto d : {schema::Dialect::SQLite, schema::Dialect::PostgreSQL, schema::Dialect::MSSQL, schema::Dialect::Oracle}) {
     const auto file = dir / (std::string(schema::DialectName(d)) + ".sql");
     ASSERT_TRUE(std::filesystem::exists(file)) << file;
-    EXPECT_EQ(fileText(file), schema::DdlScript(d))
+    EXPECT_EQ(fileText(file), schema::StoreScript(d))
         << file << " is out of date: render it again with `menufiscal schema --dialect " << schema::DialectName(d) << "`";
   }
 }
@@ -106,7 +106,48 @@ TEST(StoreSchema, DialectsDifferOnlyInTheDateTimeType) {
   }
   EXPECT_EQ(schema::ParseDialect("PostgreSQL"), schema::Dialect::PostgreSQL);
   EXPECT_EQ(schema::ParseDialect(" sqlite "), schema::Dialect::SQLite);
-  EXPECT_THROW(schema::ParseDialect("mssql"), std::invalid_argument);
+  EXPECT_EQ(schema::ParseDialect("MSSQL"), schema::Dialect::MSSQL);
+  EXPECT_EQ(schema::ParseDialect("oracle"), schema::Dialect::Oracle);
+  EXPECT_THROW(schema::ParseDialect("db2"), std::invalid_argument);
+}
+
+// SQL Server and Oracle: the same tables, keys and indexes, in their types;
+// every script ends with the engine's alteration trigger, and the SQLite
+// script builds a store whose trigger marks a change made outside the program.
+TEST(StoreSchema, EveryEngineGetsTheTablesAndItsTrigger) {
+  const auto lite = schema::DdlStatements(schema::Dialect::SQLite);
+  const auto ms = schema::DdlStatements(schema::Dialect::MSSQL);
+  const auto ora = schema::DdlStatements(schema::Dialect::Oracle);
+  ASSERT_EQ(ms.size(), lite.size());
+  ASSERT_EQ(ora.size(), lite.size());
+  EXPECT_EQ(ms, lite);  // SQL Server spells every type as SQLite does here
+  for (std::size_t i = 0; i < ora.size(); ++i) {
+    EXPECT_EQ(ora[i].find(" VARCHAR("), std::string::npos) << ora[i];
+    EXPECT_EQ(ora[i].find("NUMERIC"), std::string::npos) << ora[i];
+    EXPECT_EQ(ora[i].find("DATETIME"), std::string::npos) << ora[i];
+  }
+  const schema::Table* venda = schema::FindTable("VENDA");
+  ASSERT_NE(venda, nullptr);
+  EXPECT_EQ(schema::ColumnTypeSql(*venda->column("DTVENDA"), schema::Dialect::Oracle), "DATE");
+  EXPECT_EQ(schema::ColumnTypeSql(*venda->column("CDFILIAL"), schema::Dialect::Oracle), "VARCHAR2(4)");
+  struct Case { schema::Dialect d; const char* trigger; const char* end; };
+  for (const Case& c : {Case{schema::Dialect::SQLite, "CREATE TRIGGER HOMOLOGA_POSESTATU AFTER UPDATE", "END;\n\n"},
+                        Case{schema::Dialect::PostgreSQL, "EXECUTE FUNCTION FN_HOMOLOGA_POSESTATU()", ");\n\n"},
+                        Case{schema::Dialect::MSSQL, "CREATE TRIGGER HOMOLOGA_POSESTATU ON POSESTATU", "END\nGO\n\n"},
+                        Case{schema::Dialect::Oracle, "CREATE OR REPLACE TRIGGER HOMOLOGA_POSESTATU", "END;\n/\n\n"}}) {
+    const std::string script = schema::StoreScript(c.d);
+    EXPECT_NE(script.find(c.trigger), std::string::npos) << schema::DialectName(c.d);
+    EXPECT_EQ(script.substr(script.size() - std::string(c.end).size()), c.end) << schema::DialectName(c.d);
+    EXPECT_GT(schema::StoreStatements(c.d).size(), schema::DdlStatements(c.d).size());
+  }
+  Mem m;
+  for (const std::string& s : schema::StoreStatements(schema::Dialect::SQLite))
+    ASSERT_EQ(sqlite3_exec(m.db, s.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << s;
+  ASSERT_EQ(sqlite3_exec(m.db, "INSERT INTO POSESTATU (CDFILIAL, CDPRODUTO, CDALMOXARIFE, CDLOCALESTOQ, NRLOTEESTQ, "
+                               "NRSUBLOTE, QTTOTALESTOQ) VALUES ('0001', '1001', '1', '1', '1', '1', 5)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(m.query("SELECT CDCONTADOR FROM NOVOCODIGO").size(), 1u);
 }
 
 // The tables and columns the statements of the catalogue read and write,

@@ -15,7 +15,7 @@
 #include "kal/settings.h"
 #include "store_query.h"
 #include "tools/demo/demo.h"
-#include "tools/schema/schema.h"
+#include "tools/schema/store_ddl.h"
 
 namespace {
 
@@ -62,9 +62,9 @@ TEST(DemoStation, StationFilesAgreeWithTheStore) {
   EXPECT_EQ(store.count("SELECT COUNT(*) FROM LOJA WHERE CDFILIAL = '0001' AND CDLOJA = '" +
                         par.FieldByName("CDLOJA").AsString() + "'"), 1);
   const std::string dsdircad = par.FieldByName("DSDIRCAD").AsString();
-  ASSERT_FALSE(dsdircad.empty());
-  EXPECT_EQ(dsdircad.back(), '/');
-  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dsdircad) / "Dados" / "Cadastros" / "DADOSTAVOLO.CDS"));
+  // The registry directory is the station's own, relative to it.
+  EXPECT_EQ(dsdircad, "./");
+  EXPECT_TRUE(std::filesystem::exists(dir / dsdircad / "Dados" / "Cadastros" / "DADOSTAVOLO.CDS"));
   for (const char* f : {"CDPORTAIMPFIS", "IDESQUEMA", "CDINSJUREMPR", "CDINSCMUNIEMPR", "NMRAZSOCEMPR", "CDEMPRESA",
                         "CDINSCESTAEMPR", "NRECFCAIXA", "DATAATUIMP", "REDIMP", "BOERROIMPRESSORA", "CDCLIENTE",
                         "STPROCESSAMENTO", "BOEXISTEIPSERVER", "NMCAIXA", "IPSERVER", "INPORT", "IPSERVPRI", "IPSERVSEC",
@@ -181,6 +181,25 @@ TEST(DemoStation, AnExistingStoreIsReplacedOnlyWhenForced) {
   std::filesystem::remove_all(other.parent_path());
 }
 
+// A station whose store lives elsewhere (no Dados/loja.db) still has its
+// settings and station files: each of them alone stops the demo.
+TEST(DemoStation, AnyFileOfAStationStopsTheDemoWithoutForce) {
+  for (const char* own : {"menufiscal.conf", "PARAMETROSTVL.CDS", "tavolo.cds"}) {
+    const auto dir = demotest::TempDir("own");
+    std::filesystem::create_directories(dir);
+    { std::ofstream(dir / own) << "the station's own\n"; }
+    try {
+      demo::CreateDemoStation(dir, small(23));
+      ADD_FAILURE() << own << ": the demo replaced an existing station without --force";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("--force"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(bytes(dir / own), "the station's own\n") << own;
+    EXPECT_FALSE(std::filesystem::exists(dir / "Dados")) << own;
+    std::filesystem::remove_all(dir);
+  }
+}
+
 struct CommandRun {
   int code;
   std::string out;
@@ -225,7 +244,7 @@ TEST(DemoCommand, CreatesTheStationTheLibraryCreates) {
 
   r = menufiscal("schema --dialect postgresql");
   ASSERT_EQ(r.code, 0) << r.out;
-  EXPECT_EQ(r.out, schema::DdlScript(schema::Dialect::PostgreSQL));
+  EXPECT_EQ(r.out, schema::StoreScript(schema::Dialect::PostgreSQL));
   std::filesystem::remove_all(dir);
 }
 

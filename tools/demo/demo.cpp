@@ -1,6 +1,11 @@
 #include "tools/demo/demo.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 
@@ -8,12 +13,45 @@
 #include "kal/datetime.h"
 #include "kal/files.h"
 #include "tools/demo/relatorios.h"
+#include "kal/rtl.h"
 #include "kal/settings.h"
 #include "kal/text.h"
 #include "tools/demo/generator.h"
+#include "tools/demo/store_copy.h"
 #include "tools/demo/store_writer.h"
+#include "kal/conexao.h"
 
 namespace demo {
+
+namespace {
+
+// A file readable by its owner only from its first byte (the settings may
+// hold a connection's password): a new file beside the target, renamed over it.
+void WritePrivateFile(const std::filesystem::path& target, const std::string& bytes) {
+  const std::filesystem::path temp = target.string() + ".new";
+  ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) throw std::runtime_error("cannot write " + temp.string() + ": " + std::strerror(errno));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const std::string why = std::strerror(errno);
+      ::close(fd);
+      ::unlink(temp.c_str());
+      throw std::runtime_error("cannot write " + temp.string() + ": " + why);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    ::unlink(temp.c_str());
+    throw std::runtime_error("cannot write " + target.string() + ": " + why);
+  }
+}
+
+}  // namespace
 
 void ParseMonth(const std::string& text, int& month, int& year) {
   const std::string t = kal::Trim(text);
@@ -45,6 +83,19 @@ Options Resolve(const Options& o) {
     throw std::invalid_argument("--days must be from 3 to " + std::to_string(inMonth) + " (the days of " +
                                 kal::Ajusta(std::to_string(r.month), 2) + "/" + std::to_string(r.year) +
                                 "), got " + std::to_string(r.days));
+  // A movement is what happened: none after today.
+  const kal::TDateTime today = kal::Date();
+  const kal::DateParts now = kal::DecodeDateTime(today);
+  const std::string todayText = kal::FormatDateTime("dd/mm/yyyy", today);
+  if (r.year * 12 + r.month > now.year * 12 + now.month)
+    throw std::invalid_argument("--month " + kal::Ajusta(std::to_string(r.month), 2) + "/" + std::to_string(r.year) +
+                                " is after today (" + todayText + ")");
+  if (r.year == now.year && r.month == now.month && r.days > now.day)
+    throw std::invalid_argument("--days " + std::to_string(r.days) + " would run the movement of " +
+                                kal::Ajusta(std::to_string(r.month), 2) + "/" + std::to_string(r.year) +
+                                " past today (" + todayText + "); give --days " +
+                                (now.day >= 3 ? "from 3 to " + std::to_string(now.day) + " or " : std::string()) +
+                                "an earlier --month");
   if (r.sales < kMinSales)
     throw std::invalid_argument("--sales must be at least " + std::to_string(kMinSales) +
                                 " (every case the month holds needs sales of its own), got " +
@@ -64,13 +115,19 @@ Summary WriteDemoStore(const std::filesystem::path& file, const Options& o) {
   return s;
 }
 
-void WriteSettingsFile(const std::filesystem::path& dir, const Options&) {
+void WriteSettingsFile(const std::filesystem::path& dir, const Options& o) {
   std::string text =
       "# Settings of the demo station (key = value). An environment variable\n"
       "# MENUFISCAL_<KEY> overrides any line.\n"
-      "#\n"
-      "# The store is the SQLite file Dados/loja.db of this station, the default\n"
-      "# when no connection is set.\n"
+      "#\n";
+  if (o.storeUrl.empty())
+    text +=
+        "# The store is the SQLite file Dados/loja.db of this station, the default\n"
+        "# when no connection is set.\n";
+  else
+    text += "# The store is the database of this connection (a secret: this file is\n"
+            "# readable by its owner only).\nStringConexTvl = " + o.storeUrl + "\n";
+  text +=
       "DecimalSeparator = ,\n"
       "CodePage = 1252\n"
       "IpServer = 127.0.0.1:211\n"
@@ -83,16 +140,28 @@ void WriteSettingsFile(const std::filesystem::path& dir, const Options&) {
     text += "# The station files' cipher key (it must equal the host's).\nCriptoKey = " +
             std::to_string(kal::CriptoKey()) + "\n";
   text += ReportSettingsText();
-  kal::WriteFileAtomic(dir / "menufiscal.conf", text);
+  WritePrivateFile(dir / "menufiscal.conf", text);
 }
 
-Summary CreateDemoStation(const std::filesystem::path& dir, const Options& o) {
+namespace {
+
+Summary createStation(const std::filesystem::path& dir, const Options& o) {
   const Options r = Resolve(o);
+  if (!r.storeUrl.empty() && kal::SplitConex(r.storeUrl).engine == "sqlite3")
+    throw std::invalid_argument("--store: the SQLite store of a station is its own Dados/loja.db (leave --store "
+                                "out); --store takes a postgresql://... or odbc://... connection");
   const std::filesystem::path data = dir / "Dados";
   const std::filesystem::path store = data / "loja.db";
-  if (std::filesystem::exists(store) && !r.force)
-    throw std::runtime_error("the station " + dir.string() +
-                             " already has a store (Dados/loja.db); use --force to replace it");
+  if (!r.force) {
+    // Any of these means a station already lives in dir: its store, its
+    // settings or its station files would be replaced.
+    for (const char* own : {"Dados/loja.db", "menufiscal.conf", "PARAMETROSTVL.CDS", "Tavolo.cds"})
+      if (kal::FindPathNoCase(dir / own))
+        throw std::runtime_error("the station " + dir.string() + " already has " +
+                                 (std::string_view(own) == "Dados/loja.db" ? std::string("a store (Dados/loja.db)")
+                                                                           : std::string(own)) +
+                                 "; use --force to replace its store, settings and station files");
+  }
   std::error_code ec;
   for (const auto& d : {data, data / "MenuFiscal", data / "Cadastros"}) {
     std::filesystem::create_directories(d, ec);
@@ -108,6 +177,24 @@ Summary CreateDemoStation(const std::filesystem::path& dir, const Options& o) {
     std::filesystem::remove(temp, ec);
     throw;
   }
+  if (!r.storeUrl.empty()) {
+    // The rows go into the database; the file they were built in serves the
+    // station's devices below and is removed.
+    struct Remove {
+      std::filesystem::path p;
+      ~Remove() {
+        std::error_code e;
+        std::filesystem::remove(p, e);
+      }
+    } remove{temp};
+    CopyStoreTo(temp, r.storeUrl, r.force);
+    s.store = temp;
+    s.storeDatabase = kal::DescribeConexTarget(r.storeUrl);
+    WriteSettingsFile(dir, r);
+    WriteStationFiles(dir, r, s);
+    InstallStationDevices(dir, r, s);
+    return s;
+  }
   std::filesystem::rename(temp, store, ec);
   if (ec) {
     const std::string why = ec.message();
@@ -119,6 +206,20 @@ Summary CreateDemoStation(const std::filesystem::path& dir, const Options& o) {
   WriteStationFiles(dir, r, s);
   InstallStationDevices(dir, r, s);
   return s;
+}
+
+}  // namespace
+
+Summary CreateDemoStation(const std::filesystem::path& dir, const Options& o) {
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(dir, ec);
+  try {
+    return createStation(dir, o);
+  } catch (...) {
+    // A station that could not be made leaves no directory of its own behind.
+    if (!existed) std::filesystem::remove_all(dir, ec);
+    throw;
+  }
 }
 
 }  // namespace demo

@@ -18,10 +18,12 @@ struct Options {
   bool nfceStation = false;    // the station files describe the NFC-e register instead of the hall's printer
   bool altered = false;        // also store alteration counters (records changed outside the program)
   bool force = false;          // replace an existing demo store and station files
+  std::string storeUrl;        // the store in this database (kal/conexao.h) instead of Dados/loja.db
 };
 
 struct Summary {
-  std::filesystem::path store;
+  std::filesystem::path store;  // the SQLite store (with storeUrl: the file the rows were built in)
+  std::string storeDatabase;    // with storeUrl: the database written, without its password
   int month = 0, year = 0, firstDay = 0, lastDay = 0;
   std::map<std::string, std::int64_t> rows;  // rows written per table
 };
@@ -43,7 +45,9 @@ Summary WriteDemoStore(const std::filesystem::path& file, const Options& o);
 // The whole station in `dir`: the store Dados/loja.db, the settings file
 // menufiscal.conf and the station files. Refuses an existing store unless
 // o.force; the store is written beside its place and renamed over it, so a
-// failure leaves no half-written store.
+// failure leaves no half-written store. With o.storeUrl the store goes into
+// that database instead (a database holding a store is refused unless
+// o.force) and the settings name it in StringConexTvl.
 Summary CreateDemoStation(const std::filesystem::path& dir, const Options& o);
 
 // The station's settings file.

@@ -66,8 +66,9 @@ void WriteStationFiles(const std::filesystem::path& dir, const Options& o, const
   const Developer dev;
   const std::filesystem::path cad = dir / "Dados" / "Cadastros";
 
-  std::string dsdircad = std::filesystem::absolute(dir).lexically_normal().string();
-  if (dsdircad.empty() || dsdircad.back() != '/') dsdircad += '/';
+  // The registry directory is the station's own, named relative to it, so a
+  // copy of the station is a station of its own.
+  const std::string dsdircad = "./";
 
   ds::SavePacketFile(
       record("PARAMETROSTVL.CDS",

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "tools/schema/schema.h"
+#include "tools/schema/store_ddl.h"
 
 namespace demo {
 
@@ -41,6 +41,9 @@ StoreDb::StoreDb(const std::filesystem::path& file) {
 void StoreDb::finish() {
   for (const std::string& s : pendingIndexes_) exec(s);
   pendingIndexes_.clear();
+  // The alteration trigger last: the rows are the program's own, and from
+  // here on a change made outside the program is marked, as in a store.
+  for (const std::string& s : schema::TriggerStatements(schema::Dialect::SQLite)) exec(s);
 }
 
 StoreDb::~StoreDb() {

@@ -58,7 +58,8 @@ class StoreDb {
   // Throws std::runtime_error naming the table and column of a bad row.
   void insert(std::string_view table, std::initializer_list<Field> fields);
 
-  // Creates the secondary indexes (after the rows, which is faster).
+  // Creates the secondary indexes (after the rows, which is faster) and the
+  // alteration trigger.
   void finish();
 
   // Number of rows inserted per table so far.

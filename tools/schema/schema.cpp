@@ -12,11 +12,21 @@ Dialect ParseDialect(std::string_view name) {
   const std::string u = kal::UpperCase(kal::Trim(std::string(name)));
   if (u == "SQLITE") return Dialect::SQLite;
   if (u == "POSTGRESQL" || u == "POSTGRES") return Dialect::PostgreSQL;
+  if (u == "MSSQL" || u == "SQLSERVER") return Dialect::MSSQL;
+  if (u == "ORACLE") return Dialect::Oracle;
   throw std::invalid_argument("unknown dialect \"" + std::string(name) +
-                              "\" (the store schema has sqlite and postgresql)");
+                              "\" (the store schema has sqlite, postgresql, mssql and oracle)");
 }
 
-std::string_view DialectName(Dialect d) { return d == Dialect::SQLite ? "sqlite" : "postgresql"; }
+std::string_view DialectName(Dialect d) {
+  switch (d) {
+    case Dialect::SQLite: return "sqlite";
+    case Dialect::PostgreSQL: return "postgresql";
+    case Dialect::MSSQL: return "mssql";
+    case Dialect::Oracle: return "oracle";
+  }
+  return "?";
+}
 
 const Column* Table::column(std::string_view n) const {
   for (const Column& c : columns)
@@ -31,15 +41,24 @@ const Table* FindTable(std::string_view name) {
 }
 
 std::string ColumnTypeSql(const Column& c, Dialect d) {
+  // Oracle spells the same types its own way; its DATE holds the time of day.
+  const bool oracle = d == Dialect::Oracle;
   switch (c.type) {
-    case ColumnType::Text: return "VARCHAR(" + std::to_string(c.size) + ")";
-    case ColumnType::Integer: return "INTEGER";
-    case ColumnType::Money: return "NUMERIC(15,2)";
-    case ColumnType::Quantity: return "NUMERIC(15,3)";
-    case ColumnType::Rate: return "NUMERIC(7,2)";
+    case ColumnType::Text: return (oracle ? "VARCHAR2(" : "VARCHAR(") + std::to_string(c.size) + ")";
+    case ColumnType::Integer: return oracle ? "NUMBER(10)" : "INTEGER";
+    case ColumnType::Money: return oracle ? "NUMBER(15,2)" : "NUMERIC(15,2)";
+    case ColumnType::Quantity: return oracle ? "NUMBER(15,3)" : "NUMERIC(15,3)";
+    case ColumnType::Rate: return oracle ? "NUMBER(7,2)" : "NUMERIC(7,2)";
     // SQLite's DATETIME comes back as a date through the access layer,
     // where TIMESTAMP would come back as text.
-    case ColumnType::DateTime: return d == Dialect::SQLite ? "DATETIME" : "TIMESTAMP";
+    case ColumnType::DateTime:
+      switch (d) {
+        case Dialect::SQLite:
+        case Dialect::MSSQL: return "DATETIME";
+        case Dialect::PostgreSQL: return "TIMESTAMP";
+        case Dialect::Oracle: return "DATE";
+      }
+      break;
     case ColumnType::Date: return "DATE";
   }
   throw std::logic_error("unknown column type");
@@ -84,10 +103,8 @@ std::vector<std::string> DdlStatements(Dialect d) {
 }
 
 std::string DdlScript(Dialect d) {
-  std::string r = "-- Store schema (" + std::string(DialectName(d)) +
-                  "): every table and column the statements of the catalogue use.\n"
-                  "-- Rendered by `menufiscal schema --dialect " + std::string(DialectName(d)) +
-                  "`; do not edit by hand.\n\n";
+  std::string r = "-- Store tables and indexes (" + std::string(DialectName(d)) +
+                  "): every table and column the statements of the catalogue use.\n\n";
   for (const std::string& s : DdlStatements(d)) r += s + ";\n\n";
   return r;
 }

@@ -1,7 +1,8 @@
 // The store database as the statements of the catalogue see it: every table
 // and column they read or write, with the types a store gives them. One
 // description renders the DDL of each engine that can run here (SQLite, the
-// embedded default, and PostgreSQL), so the two never drift apart.
+// embedded default, and PostgreSQL) and of the engines reached through ODBC
+// (SQL Server, Oracle), so they never drift apart.
 #pragma once
 
 #include <string>
@@ -13,9 +14,10 @@ struct sqlite3;
 
 namespace schema {
 
-enum class Dialect { SQLite, PostgreSQL };
+enum class Dialect { SQLite, PostgreSQL, MSSQL, Oracle };
 
-// "sqlite" / "postgresql" (any case); throws std::invalid_argument naming the text.
+// "sqlite" / "postgresql" / "mssql" / "oracle" (any case); throws
+// std::invalid_argument naming the text.
 Dialect ParseDialect(std::string_view name);
 std::string_view DialectName(Dialect d);
 
@@ -25,7 +27,7 @@ enum class ColumnType {
   Money,     // NUMERIC(15,2): amounts and unit prices
   Quantity,  // NUMERIC(15,3): quantities
   Rate,      // NUMERIC(7,2): tax rates in percent
-  DateTime,  // DATETIME on SQLite (read back as a date), TIMESTAMP on PostgreSQL
+  DateTime,  // DATETIME on SQLite (read back as a date) and SQL Server, TIMESTAMP on PostgreSQL, DATE on Oracle
   Date,      // DATE: a calendar day
 };
 
@@ -65,8 +67,8 @@ std::string ColumnTypeSql(const Column& c, Dialect d);
 // TABLE first, then every CREATE INDEX. Run them in order on an empty
 // database (soci: `for (auto& s : DdlStatements(d)) sql << s;`).
 std::vector<std::string> DdlStatements(Dialect d);
-// The same as one script (each statement ended by ";" and a line feed), as
-// the files tools/schema/sqlite.sql and tools/schema/postgresql.sql hold it.
+// The same as one script (each statement ended by ";" and a line feed); the
+// whole store, trigger included, is StoreScript (tools/schema/store_ddl.h).
 std::string DdlScript(Dialect d);
 
 // Creates every table and index of the store in an open SQLite database, in
