@@ -14,6 +14,7 @@
 #include "Cli_kal00700/messages/catalogue.h"
 #include "kal/faults.h"
 #include "kal/files.h"
+#include "kal/settings.h"
 #include "paf_ecf_fixture.h"
 #include "sign/ead.h"
 
@@ -130,6 +131,28 @@ TEST_F(PafEcfFaults, ARefusedKeyLeavesTheEarlierSignedFile) {
   EXPECT_EQ(sink.messages[0].kind, kal::TTipoMsg::Erro);
   EXPECT_NE(sink.messages[0].text.find("ead_private.pem"), std::string::npos) << sink.messages[0].text;
   EXPECT_TRUE(verifica(arquivo));
+}
+
+// A cipher key that is not the one the station files were written with: the
+// start-up stops naming the file and field, and a generation begun before
+// the key changed writes nothing (no file named from the deciphered bytes).
+TEST_F(PafEcfFaults, AWrongCipherKeyStopsBeforeAnyFile) {
+  criaEstacao(3);
+  kal::settings().set("CriptoKey", "1234");
+  try {
+    novoForm();
+    ADD_FAILURE() << "the form started with the wrong key";
+  } catch (const std::runtime_error& e) {
+    const std::string m = e.what();
+    for (const char* part : {"Tavolo.cds", "NRSERIEECF", "CriptoKey"})
+      EXPECT_NE(m.find(part), std::string::npos) << part << " not in: " << m;
+  }
+  kal::settings().set("CriptoKey", "");
+  novoForm();
+  kal::settings().set("CriptoKey", "1234");
+  EXPECT_THROW(form->Gera_PAF_ECF("01/03/2024", "02/03/2024", "A", ""), std::runtime_error);
+  EXPECT_TRUE(form->arquivoPafEcf.empty());
+  EXPECT_TRUE(arquivos().empty()) << ::testing::PrintToString(arquivos());
 }
 
 }  // namespace
