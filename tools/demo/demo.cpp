@@ -82,6 +82,10 @@ void WriteSettingsFile(const std::filesystem::path& dir, const Options&) {
     text += "# The station files' cipher key (it must equal the host's).\nCriptoKey = " +
             std::to_string(kal::CriptoKey()) + "\n";
   kal::WriteFileAtomic(dir / "menufiscal.conf", text);
+  // The settings may come to hold a password or the key's numbers: readable
+  // by the station's user only.
+  std::filesystem::permissions(dir / "menufiscal.conf",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 Summary CreateDemoStation(const std::filesystem::path& dir, const Options& o) {
