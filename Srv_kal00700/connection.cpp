@@ -592,6 +592,11 @@ void SetADODBSession(TAdoConnection& c) {
       break;
     case sql::Dialect::PostgreSQL:
       settings = {"SET DateStyle TO 'ISO, DMY'", "SET client_encoding TO 'UTF8'"};
+      // A client killed mid-query leaves its statement running on the
+      // server: the server ends any statement that runs longer than the
+      // setting StatementTimeout (seconds; 0: no limit).
+      if (const int seconds = kal::settings().intValue("StatementTimeout", 600); seconds > 0)
+        settings.push_back("SET statement_timeout = " + std::to_string(static_cast<long long>(seconds) * 1000));
       break;
     case sql::Dialect::MSSQL:
       settings = {"SET ANSI_NULLS ON", "SET CONCAT_NULL_YIELDS_NULL ON", "SET QUOTED_IDENTIFIER ON",
