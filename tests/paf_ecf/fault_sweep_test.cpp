@@ -12,6 +12,9 @@
 #include <set>
 
 #include "Cli_kal00700/messages/catalogue.h"
+#include "Cli_kal00700/station/station.h"
+#include "dataset/packet.h"
+#include "kal/cripto.h"
 #include "kal/faults.h"
 #include "kal/files.h"
 #include "kal/settings.h"
@@ -153,6 +156,44 @@ TEST_F(PafEcfFaults, AWrongCipherKeyStopsBeforeAnyFile) {
   EXPECT_THROW(form->Gera_PAF_ECF("01/03/2024", "02/03/2024", "A", ""), std::runtime_error);
   EXPECT_TRUE(form->arquivoPafEcf.empty());
   EXPECT_TRUE(arquivos().empty()) << ::testing::PrintToString(arquivos());
+}
+
+// The file name comes from station text: a printer type without a national
+// code and a station serial that would lead out of the output directory stop
+// the generation, naming what is wrong, and nothing is written anywhere.
+TEST_F(PafEcfFaults, NamesFromStationTextStayInTheOutputDirectory) {
+  criaEstacao(3);
+  form->station.IDTIPOIMPFIS = 999;
+  try {
+    form->Gera_PAF_ECF("01/03/2024", "02/03/2024", "A", "");
+    ADD_FAILURE() << "a printer type without a national code named a file";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("printer type 999"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(arquivos().empty());
+
+  novoForm();
+  const fs::path tavolo = cli::station::TavoloPath(dir);
+  ds::Dataset t = ds::LoadPacketFile(tavolo);
+  const std::string original = kal::ReadFileBytes(tavolo);
+  for (const char* serie : {"BE09/../../../../x", "AB../../../tmp/x", "BE09\\..\\evil"}) {
+    t.First();
+    t.Edit();
+    t.FieldByName("NRSERIEECF").SetAsString(kal::Cripto(serie, kal::CriptoKey()));
+    t.Post();
+    ds::SavePacketFile(t, tavolo);
+    try {
+      form->Gera_PAF_ECF("01/03/2024", "02/03/2024", "A", "");
+      ADD_FAILURE() << "the serial " << serie << " named a file";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("NRSERIEECF"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(arquivos().empty()) << serie;
+    EXPECT_TRUE(form->arquivoPafEcf.empty()) << serie;
+  }
+  kal::WriteFileAtomic(tavolo, original);
+  form->Gera_PAF_ECF("01/03/2024", "02/03/2024", "A", "");
+  EXPECT_FALSE(form->arquivoPafEcf.empty()) << ::testing::PrintToString(textos());
 }
 
 }  // namespace
