@@ -92,7 +92,14 @@ void WithoutTriggerHomologa(const std::function<void()>& change) {
   // Oracle commits every DDL statement by itself: there the steps run one by
   // one and a failure puts the trigger back as well as it can.
   const bool own = !oracle && !c.InTransaction();
-  if (own) c.BeginTrans();
+  // SQLite takes the write lock at the start (waiting its turn like any
+  // statement): a deferred transaction that meets another writer halfway
+  // would fail at once with "database is locked".
+  const bool sqlite = c.dialect() == sql::Dialect::SQLite;
+  auto begin = [&] { sqlite ? c.ExecDirect("BEGIN IMMEDIATE", "WithoutTriggerHomologa") : c.BeginTrans(); };
+  auto commit = [&] { sqlite ? c.ExecDirect("COMMIT", "WithoutTriggerHomologa") : c.CommitTrans(); };
+  auto rollback = [&] { sqlite ? c.ExecDirect("ROLLBACK", "WithoutTriggerHomologa") : c.RollbackTrans(); };
+  if (own) begin();
   try {
     // SQL Server and Oracle say so when the trigger is not there; that is no error.
     executeEach(c, "acmRetiraTriggerHomologa", c.dialect() == sql::Dialect::MSSQL || oracle);
@@ -104,11 +111,11 @@ void WithoutTriggerHomologa(const std::function<void()>& change) {
       throw std::runtime_error(
           "the alteration triggers of POSESTATU (HOMOLOGA_POSESTATU) are not in place after their "
           "reinstallation: changes of the stock made outside the program would not be marked");
-    if (own) c.CommitTrans();
+    if (own) commit();
   } catch (...) {
     if (own) {
       try {
-        c.RollbackTrans();
+        rollback();
       } catch (const std::exception&) {
       }
     } else if (oracle) {
