@@ -54,7 +54,8 @@ using SignStep = std::function<std::string(const std::filesystem::path& temporar
 // here are ever signed and renamed), and only that complete signed file
 // takes the target's name. A failed or refused signature leaves the target
 // as it was. Signed writes into one directory take turns (a lock on the
-// directory), so two runs of one file both succeed, one after the other.
+// directory), so two runs of one file both succeed, one after the other; a
+// signature step must therefore make no signed write into that directory.
 void WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes);
 void WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes, const SignStep& sign);
 
