@@ -3,6 +3,7 @@
 // one of the same cells in few fields and many rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -37,8 +38,12 @@ double secondsToRead(const std::string& bytes, int fields, int rows) {
 
 TEST(XmlPacketScale, ManyFieldsReadAsFastAsManyRows) {
   const std::string tall = packet(20, 10000), wide = packet(2000, 100);  // 200,000 cells each
-  const double tallTime = secondsToRead(tall, 20, 10000);
-  const double wideTime = secondsToRead(wide, 2000, 100);
+  // The best of three runs of each, so a busy machine does not decide.
+  double tallTime = 1e9, wideTime = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    tallTime = std::min(tallTime, secondsToRead(tall, 20, 10000));
+    wideTime = std::min(wideTime, secondsToRead(wide, 2000, 100));
+  }
   // Looking each field up among the row's attributes made the wide packet
   // about a hundred times slower; the margin allows for a loaded machine.
   EXPECT_LT(wideTime, 5 * tallTime + 0.05) << "tall " << tallTime << " s, wide " << wideTime << " s";
