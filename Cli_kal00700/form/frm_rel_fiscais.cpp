@@ -339,7 +339,7 @@ void TfrmRelFiscais::InicializaForm() {
   if (outside_.dataModule) rdm_ = outside_.dataModule();
   lblCodTela.caption = "KAL00700";
   station = station::ReadStartupValues(kal::StationDir());
-  station::ConfereCifra(kal::StationDir());
+  station::CheckCipherKey(kal::StationDir());
   tipoLmf.clear();
   PreparaBotoes();
 }

@@ -118,8 +118,8 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   if (!automatico && pedido.interativo == "S") dataNome = Data(pedido.dataCampo, "The start date field");
   ResultadoPafEcf resultado;
   resultado.arquivo =
-      amb.diretorio / kal::NomeArquivoSimples(NomeArquivoPafEcf(codigo, serieEstacao, dataNome),
-                                              "the registers file (national code, station serial NRSERIEECF, date)");
+      amb.diretorio / kal::PlainFileName(NomeArquivoPafEcf(codigo, serieEstacao, dataNome),
+                                         "the registers file (national code, station serial NRSERIEECF, date)");
 
   // The establishment.
   Carrega(d.cdsArqEmpresa, kal::MensagemMetodo(srv::getEmpresa(st.CDFILIAL), true, 0, "getEmpresa", kUnidade,

@@ -37,7 +37,7 @@ DadosPrograma LeDadosPrograma(const ds::Dataset* dadosTavolo, const ds::Dataset*
   // A field that does not decipher to text (a wrong key) names its file.
   auto dec = [chave](const ds::Dataset& d, std::string_view f) {
     const bool tavolo = d.FindField("NRSERIEECF") != nullptr;
-    return kal::UncriptoTexto(d.FieldByName(f).AsString(), chave, tavolo ? "Tavolo.cds" : "DADOSTAVOLO.CDS", f);
+    return kal::UncriptoText(d.FieldByName(f).AsString(), chave, tavolo ? "Tavolo.cds" : "DADOSTAVOLO.CDS", f);
   };
   if (dadosTavolo && !dadosTavolo->IsEmpty()) {
     ds::Dataset d(*dadosTavolo);

@@ -161,14 +161,14 @@ std::string StationFile::Text(std::string_view field) const {
   return data_ ? data_->FieldByName(field).AsString() : std::string();
 }
 std::string StationFile::Deciphered(std::string_view field) const {
-  return data_ ? kal::UncriptoTexto(data_->FieldByName(field).AsString(), kal::CriptoKey(), path_.string(), field)
+  return data_ ? kal::UncriptoText(data_->FieldByName(field).AsString(), kal::CriptoKey(), path_.string(), field)
                : std::string();
 }
 int StationFile::Integer(std::string_view field) const { return data_ ? data_->FieldByName(field).AsInteger() : 0; }
 bool StationFile::Boolean(std::string_view field) const { return data_ && data_->FieldByName(field).AsBoolean(); }
 bool StationFile::HasField(std::string_view field) const { return data_ && data_->FindField(field) != nullptr; }
 
-void ConfereCifra(const fs::path& dir) {
+void CheckCipherKey(const fs::path& dir) {
   const struct {
     StationFile file;
     const std::vector<std::string_view>& fields;

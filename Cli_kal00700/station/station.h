@@ -99,7 +99,7 @@ class StationFile {
   // with kal::CriptoKey()) / integer / boolean; empty, 0 or false when the
   // file is missing; the field-not-found error when the file lacks it. A
   // field that does not decipher to text (a wrong CriptoKey) throws
-  // std::runtime_error naming the file and the field (kal::UncriptoTexto).
+  // std::runtime_error naming the file and the field (kal::UncriptoText).
   std::string Text(std::string_view field) const;
   std::string Deciphered(std::string_view field) const;
   int Integer(std::string_view field) const;
@@ -121,7 +121,7 @@ std::string StationSerial(const std::filesystem::path& dir = kal::StationDir());
 // Deciphers every enciphered field of Tavolo.cds and DADOSTAVOLO.CDS that the
 // files hold, so that a wrong CriptoKey stops the start-up with the file and
 // the field named (StationFile::Deciphered) before any of it reaches a file.
-void ConfereCifra(const std::filesystem::path& dir = kal::StationDir());
+void CheckCipherKey(const std::filesystem::path& dir = kal::StationDir());
 // NUMEROMD5 of the ARQUIVOSTVLMD5.CDS row whose NMARQUIVO is "TVL.EXE";
 // empty without the file or without such a row.
 std::string TvlExeMd5(const std::filesystem::path& dir = kal::StationDir());

@@ -87,7 +87,7 @@ bool IsCodePageText(std::string_view text) {
   return true;
 }
 
-std::string UncriptoTexto(std::string_view text, int key, std::string_view file, std::string_view field) {
+std::string UncriptoText(std::string_view text, int key, std::string_view file, std::string_view field) {
   std::string plain = Uncripto(text, key);
   if (!IsCodePageText(plain))
     throw std::runtime_error(std::string(file) + ": the field " + std::string(field) +

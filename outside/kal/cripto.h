@@ -23,7 +23,7 @@ bool IsCodePageText(std::string_view text);
 // code page (IsCodePageText). A wrong CriptoKey deciphers to other bytes:
 // they are refused with std::runtime_error naming the file and the field and
 // saying that the key may be wrong, so no such text reaches a file or its name.
-std::string UncriptoTexto(std::string_view text, int key, std::string_view file, std::string_view field);
+std::string UncriptoText(std::string_view text, int key, std::string_view file, std::string_view field);
 
 // The module's key: setting "CriptoKey" (it must equal the host's), 7411 by default.
 int CriptoKey();

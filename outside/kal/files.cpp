@@ -334,7 +334,7 @@ void WriteFileAtomic(const fs::path& target, std::string_view bytes, const SignS
   writeAtomic(target, bytes, &sign);
 }
 
-std::string NomeArquivoSimples(std::string_view name, std::string_view what) {
+std::string PlainFileName(std::string_view name, std::string_view what) {
   auto refuse = [&](const std::string& why) -> std::string {
     throw std::runtime_error("the file name \"" + EscapeControls(name) + "\" of " + std::string(what) +
                              " " + why);

@@ -70,7 +70,7 @@ int RemoveStaleTemporaries(const std::filesystem::path& dir);
 // file inside the directory it is joined to: not empty, not "." or "..", no
 // "/" or "\\", no control character. Returns it; throws std::runtime_error
 // saying what it is (`what`) and what is wrong with it.
-std::string NomeArquivoSimples(std::string_view name, std::string_view what);
+std::string PlainFileName(std::string_view name, std::string_view what);
 
 // The whole file; throws std::runtime_error naming the path.
 std::string ReadFileBytes(const std::filesystem::path& path);

@@ -106,7 +106,7 @@ void InstanciageraEad(const std::string& fileName, const std::string& mode, std:
                              ": " + codeMeaning(code) + " (code " + std::to_string(code) + ")");
 }
 
-kal::SignStep AssinaturaRotaB() {
+kal::SignStep RouteBSignStep() {
   return [](const fs::path& temporario) {
     std::string assinatura;
     InstanciageraEad(temporario.string(), "1", assinatura);

@@ -35,6 +35,6 @@ void InstanciageraEad(const std::string& fileName, const std::string& mode, std:
 // through route B: InstanciageraEad in mode "1" on the complete temporary
 // file. A library that cannot be loaded leaves that file unsigned, and the
 // writer then refuses it, so no unsigned file takes the legal file's name.
-kal::SignStep AssinaturaRotaB();
+kal::SignStep RouteBSignStep();
 
 }  // namespace sign

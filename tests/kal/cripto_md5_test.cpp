@@ -73,9 +73,9 @@ TEST(Cripto, DecipheredTextIsCheckedAgainstTheCodePage) {
   for (const Case& c : cases) EXPECT_EQ(kal::IsCodePageText(c.text), c.ok) << c.text;
   for (const char* text : {"BE091234567890123456", "12345678000199", "MENU FISCAL 1.0", "001"}) {
     const std::string cipher = kal::Cripto(text, 7411);
-    EXPECT_EQ(kal::UncriptoTexto(cipher, 7411, "Tavolo.cds", "NRSERIEECF"), text);
+    EXPECT_EQ(kal::UncriptoText(cipher, 7411, "Tavolo.cds", "NRSERIEECF"), text);
     for (int wrong : {7412, 1, 321})
-      EXPECT_THROW(kal::UncriptoTexto(cipher, wrong, "Tavolo.cds", "NRSERIEECF"), std::runtime_error)
+      EXPECT_THROW(kal::UncriptoText(cipher, wrong, "Tavolo.cds", "NRSERIEECF"), std::runtime_error)
           << text << " with key " << wrong;
   }
 }

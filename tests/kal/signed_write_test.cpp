@@ -210,7 +210,7 @@ TEST(SignedWrite, StaleTemporariesOfKilledRunsAreRemoved) {
 }
 
 TEST(SignedWrite, FileNamesFromStationTextStayInTheirDirectory) {
-  EXPECT_EQ(kal::NomeArquivoSimples("BE010203AB000001010320 24.txt", "x"), "BE010203AB000001010320 24.txt");
+  EXPECT_EQ(kal::PlainFileName("BE010203AB000001010320 24.txt", "x"), "BE010203AB000001010320 24.txt");
   struct Case {
     std::string name;
     const char* why;
@@ -226,7 +226,7 @@ TEST(SignedWrite, FileNamesFromStationTextStayInTheirDirectory) {
   };
   for (const Case& c : cases) {
     try {
-      kal::NomeArquivoSimples(c.name, "the registers file");
+      kal::PlainFileName(c.name, "the registers file");
       ADD_FAILURE() << c.name << " accepted";
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();

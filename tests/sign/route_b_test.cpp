@@ -249,13 +249,13 @@ TEST_F(RouteBTest, StandInFunctionsMakeKeysSignAndCheck) {
 TEST_F(RouteBTest, SignedWritesThroughRouteBNeverLeaveAnUnsignedFile) {
   const fs::path file = dir_ / "PAFNFCE.txt";
   UseLibrary(SIGN_BEMA_LIB);
-  kal::WriteFileAtomic(file, "J1 1\r\n", sign::AssinaturaRotaB());
+  kal::WriteFileAtomic(file, "J1 1\r\n", sign::RouteBSignStep());
   const sign::PublicKey pub = sign::PublicKey::FromPemFile(keys_.publicFile);
   ASSERT_TRUE(sign::VerifyFile(file, pub).valid);
   const std::string signedBefore = ReadBytes(file);
 
   UseLibrary((dir_ / "no_such_library.so").string());
-  EXPECT_THROW(kal::WriteFileAtomic(file, "J1 2\r\n", sign::AssinaturaRotaB()), std::runtime_error);
+  EXPECT_THROW(kal::WriteFileAtomic(file, "J1 2\r\n", sign::RouteBSignStep()), std::runtime_error);
   EXPECT_EQ(ReadBytes(file), signedBefore);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
 }

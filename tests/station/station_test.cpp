@@ -236,7 +236,7 @@ TEST_F(Station, EncipheredFieldsAreDecipheredAndReadAfresh) {
     for (const char* part : {"Tavolo.cds", "NRSERIEECF", "CriptoKey"})
       EXPECT_NE(m.find(part), std::string::npos) << part << " not in: " << m;
   }
-  EXPECT_THROW(st::ConfereCifra(dir_), std::runtime_error);
+  EXPECT_THROW(st::CheckCipherKey(dir_), std::runtime_error);
 
   const int key = kal::CriptoKey();
   std::vector<Col> cols;
