@@ -179,7 +179,7 @@ long temporaryOwner(std::string_view name) {
 }
 
 // A name as it can be shown: control bytes as \xHH.
-std::string EscapeControls(std::string_view name) {
+std::string escapeControls(std::string_view name) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;
   for (char ch : name) {
@@ -336,7 +336,7 @@ void WriteFileAtomic(const fs::path& target, std::string_view bytes, const SignS
 
 std::string PlainFileName(std::string_view name, std::string_view what) {
   auto refuse = [&](const std::string& why) -> std::string {
-    throw std::runtime_error("the file name \"" + EscapeControls(name) + "\" of " + std::string(what) +
+    throw std::runtime_error("the file name \"" + escapeControls(name) + "\" of " + std::string(what) +
                              " " + why);
   };
   if (name.empty()) return refuse("is empty");
