@@ -110,7 +110,7 @@ TEST_F(PafEcfEngines, TheDemoMonthsFileIsTheSameOnSQLiteAndPostgreSQL) {
   form.reset();
   srv::FreeDataModule();
 
-  ASSERT_EQ(sqlite.size(), postgres.size() + 0) << "the files differ in size";
+  ASSERT_EQ(sqlite.size(), postgres.size()) << "the files differ in size";
   std::size_t linha = 0, b = 0;
   for (; b < sqlite.size(); ++linha) {
     const std::size_t e = std::min(sqlite.find('\n', b), sqlite.size());
