@@ -4,6 +4,7 @@
 // The module installs one trigger itself, HOMOLOGA_POSESTATU on POSESTATU.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace srv {
@@ -20,5 +21,17 @@ bool getDataAlterada(const std::string& cdFilial, std::string& data);
 // ignore every error, so a database that refuses the trigger still works.
 void DropTriggerHomologa();
 void InstallTriggerHomologa();
+
+// True when the alteration triggers of POSESTATU are in place and enabled
+// (on SQLite the update trigger and its two companions). Raises.
+bool TriggerHomologaInstalled();
+
+// The module's own change of the stock table, made without writing an
+// alteration counter: the triggers are dropped, `change` runs and they are
+// reinstalled, in one transaction on every engine that takes DDL in one (all
+// but Oracle), so a failure at any point leaves the triggers as they were.
+// Every error of that is raised; so is a store left without its triggers
+// afterwards (changes made outside the program would no longer be marked).
+void WithoutTriggerHomologa(const std::function<void()>& change);
 
 }  // namespace srv

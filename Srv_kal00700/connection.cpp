@@ -14,6 +14,7 @@
 #include <deque>
 
 #include "kal/conexao.h"
+#include "kal/faults.h"
 #include "kal/rtl.h"
 #include "kal/settings.h"
 #include "kal/text.h"
@@ -390,10 +391,20 @@ const sql::PreparedText& TAdoConnection::prepared(const sql::Statement& s, std::
   return cache_[key] = std::move(pt);
 }
 
+namespace {
+// The fault seam of the store: a statement failed by a test fails as the
+// engine's own error would.
+void failInjected(std::string_view what) {
+  if (kal::faults::Fires(kal::faults::Step::Statement, what))
+    throw StatementError(std::string(what), "disk I/O error");
+}
+}  // namespace
+
 ds::Dataset TAdoConnection::OpenQuery(const sql::Statement& columnsOf, const sql::Statement& textFrom,
                                       const Bindings& bindings) {
   const sql::PreparedText& pt = prepared(textFrom, 0);
   soci::session& ses = session();
+  failInjected(columnsOf.name);
   std::deque<Holder> holders;
   soci::row row;
   std::vector<std::vector<ds::Value>> rows;
@@ -499,6 +510,7 @@ long long TAdoConnection::Execute(const sql::Statement& command, const Bindings&
       continue;
     }
     const sql::PreparedText& pt = prepared(command, part);
+    failInjected(command.name);
     std::deque<Holder> holders;
     try {
       soci::statement st(session());
@@ -517,6 +529,7 @@ long long TAdoConnection::Execute(const sql::Statement& command, const Bindings&
 
 void TAdoConnection::ExecDirect(const std::string& text, std::string_view what) {
   soci::session& ses = session();
+  failInjected(what);
   auto fail = [&](std::string message) {
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
     throw StatementError(std::string(what), scrub(std::move(message), ConnectionString));
@@ -579,6 +592,11 @@ void SetADODBSession(TAdoConnection& c) {
       break;
     case sql::Dialect::PostgreSQL:
       settings = {"SET DateStyle TO 'ISO, DMY'", "SET client_encoding TO 'UTF8'"};
+      // A client killed mid-query leaves its statement running on the
+      // server: the server ends any statement that runs longer than the
+      // setting StatementTimeout (seconds; 0: no limit).
+      if (const int seconds = kal::settings().intValue("StatementTimeout", 600); seconds > 0)
+        settings.push_back("SET statement_timeout = " + std::to_string(static_cast<long long>(seconds) * 1000));
       break;
     case sql::Dialect::MSSQL:
       settings = {"SET ANSI_NULLS ON", "SET CONCAT_NULL_YIELDS_NULL ON", "SET QUOTED_IDENTIFIER ON",

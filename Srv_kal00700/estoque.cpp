@@ -44,16 +44,9 @@ kal::ServerResult<std::string> getDataHoraEstoque(const std::string& nrSerieEcf,
     if (reduction <= at) at = reduction;
 
     // The module's own change of the stock instant writes no alteration
-    // counter. The trigger is back even when the update fails, so changes
-    // made outside the program are never left unrecorded.
-    DropTriggerHomologa();
-    try {
-      DataModule().Execute("acmDataEstoque", {{"P_DATAEST", at}});
-    } catch (...) {
-      InstallTriggerHomologa();
-      throw;
-    }
-    InstallTriggerHomologa();
+    // counter; the triggers are back whatever fails, so changes made outside
+    // the program are never left unrecorded.
+    WithoutTriggerHomologa([&] { DataModule().Execute("acmDataEstoque", {{"P_DATAEST", at}}); });
     return kal::DateTimeToStr(at);
   } catch (const std::exception& e) {
     return ErrorTextOf(e, ErrorForm::A);

@@ -38,13 +38,29 @@ void TfrmRelFiscais::blbFiltroCooClick() {
   ntbOpcoes.page = "Coo";
 }
 
+namespace {
+// The number of a range field: digits only (blanks around them allowed).
+std::optional<long long> numeroDoCampo(std::string_view texto) {
+  const std::string t = kal::Trim(texto);
+  if (t.empty() || t.size() > 18) return std::nullopt;
+  long long n = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+}  // namespace
+
 bool TfrmRelFiscais::checaReducoes() {
   if (kal::EmptyString(edtRedzIni.text) || kal::EmptyString(edtRedZFin.text)) {
     Mostra("Preenchidos_Reducao", TTipoMsg::Aviso, "");
     return false;
   }
-  const auto ini = kal::TryStrToInt(edtRedzIni.text), fim = kal::TryStrToInt(edtRedZFin.text);
-  if (ini && fim && *ini > *fim) {
+  // A field that is not a number is refused as a wrong range: the printer
+  // would read "030531;030533" as 030531 alone.
+  const auto ini = numeroDoCampo(edtRedzIni.text), fim = numeroDoCampo(edtRedZFin.text);
+  if (!ini || !fim || *ini > *fim) {
     Mostra("Reducao_Maior", TTipoMsg::Aviso, station.IDESQUEMA);
     return false;
   }
@@ -56,8 +72,8 @@ bool TfrmRelFiscais::checaCoo() {
     Mostra("Preenchidos_COO", TTipoMsg::Aviso, station.IDESQUEMA);
     return false;
   }
-  const auto ini = kal::TryStrToInt(edtCooIni.text), fim = kal::TryStrToInt(edtCooFin.text);
-  if (ini && fim && *ini > *fim) {
+  const auto ini = numeroDoCampo(edtCooIni.text), fim = numeroDoCampo(edtCooFin.text);
+  if (!ini || !fim || *ini > *fim) {
     Mostra("COO_Maior", TTipoMsg::Aviso, station.IDESQUEMA);
     return false;
   }
@@ -142,6 +158,12 @@ bool TfrmRelFiscais::geraArquivoFiltro() {
     else arquivoMfd();
   } else if (operacao == "7") {
     if (kal::EmptyString(edtCooIni.text) && !checaDatas(true, edtDataFin.name)) return false;
+    // A COO range as typed (the end may be empty), each field a number.
+    for (const Edit* e : {&edtCooIni, &edtCooFin})
+      if (!kal::EmptyString(edtCooIni.text) && !kal::EmptyString(e->text) && !numeroDoCampo(e->text)) {
+        Mostra("COO_Maior", TTipoMsg::Aviso, station.IDESQUEMA);
+        return false;
+      }
     atoCotepe();
   } else if (operacao == "10") {
     if (!checaDatas(false, "")) return false;

@@ -382,6 +382,7 @@ void TfrmRelFiscais::InicializaForm() {
   if (outside_.dataModule) rdm_ = outside_.dataModule();
   lblCodTela.caption = kal::MontaRodapeGeral(false, "KAL00700", "N");
   station = station::ReadStartupValues(kal::StationDir());
+  station::CheckCipherKey(kal::StationDir());
   tipoLmf.clear();
   PreparaBotoes();
 }

@@ -115,10 +115,16 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   const std::string serieEstacao = station::StationSerial(amb.stationDir);
   std::string codigo;
   amb.printer->Codigo_Nacional_ECF(st.IDTIPOIMPFIS, "", codigo);
+  if (kal::Trim(codigo).empty())
+    throw std::runtime_error("the printer type " + std::to_string(st.IDTIPOIMPFIS) +
+                             " (IDTIPOIMPFIS of the station) has no national code: the registers file cannot be "
+                             "named (setting CodigoNacionalECF." + std::to_string(st.IDTIPOIMPFIS) + ")");
   kal::TDateTime dataNome = dtIni;
   if (!automatico && pedido.interativo == "S") dataNome = Data(pedido.dataCampo, "The start date field");
   ResultadoPafEcf resultado;
-  resultado.arquivo = amb.diretorio / NomeArquivoPafEcf(codigo, serieEstacao, dataNome);
+  resultado.arquivo =
+      amb.diretorio / kal::PlainFileName(NomeArquivoPafEcf(codigo, serieEstacao, dataNome),
+                                         "the registers file (national code, station serial NRSERIEECF, date)");
 
   // The establishment.
   Carrega(d.cdsArqEmpresa, kal::MensagemMetodo(srv::getEmpresa(st.CDFILIAL), true, 0, "getEmpresa", kUnidade,
@@ -301,23 +307,17 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
     linhas.acrescenta(LinhasR07(d.cdsMeiosPagamentos, valoresDe(imp), check));
   }
 
-  // The file in one piece, under its guard.
+  // The file in one piece, signed before it takes its name: a failed save or
+  // signature leaves an older file of the same name as it was.
   resultado.linhas = linhas.linhas();
   try {
-    kal::WriteFileAtomic(resultado.arquivo, linhas.bytes());
+    kal::WriteFileAtomic(resultado.arquivo, linhas.bytes(), dor00001::AssinaturaEad(*amb.printer));
     resultado.gravado = true;
+    resultado.assinado = true;
   } catch (const std::exception& e) {
     kal::Mensagem(e.what(), "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr);
   }
   linhas.libera();
-
-  // Only the file just written is signed; a failed save leaves an
-  // older file of the same name as it was.
-  if (resultado.gravado) {
-    std::string assinatura;
-    amb.printer->geraEad(resultado.arquivo, "1", assinatura);
-    resultado.assinado = true;
-  }
   return resultado;
 }
 

@@ -75,16 +75,18 @@ struct AmbientePafEcf {
 
 struct ResultadoPafEcf {
   std::filesystem::path arquivo;  // the full path, also when the save failed
-  bool gravado = false;           // the file was written
-  bool assinado = false;          // and its EAD record appended
+  bool gravado = false;           // the file was written, signed
+  bool assinado = false;          // its EAD record appended (with gravado)
   std::size_t linhas = 0;         // register lines (without the EAD record)
 };
 
 // Gera_PAF_ECF's generation. A service error (shown by MensagemMetodo, or
 // thrown with the service's error text), a start or end date that is not a
-// date, a counter that is no number or a failed signature ends it by an
-// exception. A failed save is shown (kind 3) and gives gravado = false; the
-// file is then neither signed nor reported as generated.
+// date, a counter that is no number, a printer type without a national code
+// or a file name that would leave the directory ends it by an exception. The
+// file is signed before it takes its name: a failed save or signature is
+// shown (kind 3) and gives gravado = false, an earlier file of that name is
+// left as it was, and nothing is reported as generated.
 ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& ambiente);
 
 // ---- alteration checks over the store ----

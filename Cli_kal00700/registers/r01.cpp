@@ -34,8 +34,10 @@ DadosPrograma LeDadosPrograma(const ds::Dataset* dadosTavolo, const ds::Dataset*
                               const ds::Dataset* arquivosMd5, Leiaute leiaute, int chave) {
   DadosPrograma p;
   const bool l0201 = leiaute == Leiaute::L0201;
+  // A field that does not decipher to text (a wrong key) names its file.
   auto dec = [chave](const ds::Dataset& d, std::string_view f) {
-    return kal::Uncripto(d.FieldByName(f).AsString(), chave);
+    const bool doTavolo = d.FindField("NRSERIEECF") != nullptr;
+    return kal::UncriptoText(d.FieldByName(f).AsString(), chave, doTavolo ? "Tavolo.cds" : "DADOSTAVOLO.CDS", f);
   };
   if (dadosTavolo && !dadosTavolo->IsEmpty()) {
     ds::Dataset d(*dadosTavolo);

@@ -161,11 +161,22 @@ std::string StationFile::Text(std::string_view field) const {
   return data_ ? data_->FieldByName(field).AsString() : std::string();
 }
 std::string StationFile::Deciphered(std::string_view field) const {
-  return data_ ? kal::Uncripto(data_->FieldByName(field).AsString(), kal::CriptoKey()) : std::string();
+  return data_ ? kal::UncriptoText(data_->FieldByName(field).AsString(), kal::CriptoKey(), path_.string(), field)
+               : std::string();
 }
 int StationFile::Integer(std::string_view field) const { return data_ ? data_->FieldByName(field).AsInteger() : 0; }
 bool StationFile::Boolean(std::string_view field) const { return data_ && data_->FieldByName(field).AsBoolean(); }
 bool StationFile::HasField(std::string_view field) const { return data_ && data_->FindField(field) != nullptr; }
+
+void CheckCipherKey(const fs::path& dir) {
+  const struct {
+    StationFile file;
+    const std::vector<std::string_view>& fields;
+  } files[] = {{LoadTavolo(dir), kTavoloEnciphered}, {LoadDadosTavolo(dir), kDadosTavoloEnciphered}};
+  for (const auto& f : files)
+    for (std::string_view field : f.fields)
+      if (f.file.HasField(field)) f.file.Deciphered(field);
+}
 
 StationFile LoadTavolo(const fs::path& dir) { return StationFile::Load(TavoloPath(dir)); }
 StationFile LoadDadosTavolo(const fs::path& dir) { return StationFile::Load(DadosTavoloPath(dir)); }

@@ -97,7 +97,9 @@ class StationFile {
 
   // The field of the first record as text / deciphered text (kal::Uncripto
   // with kal::CriptoKey()) / integer / boolean; empty, 0 or false when the
-  // file is missing; the field-not-found error when the file lacks it.
+  // file is missing; the field-not-found error when the file lacks it. A
+  // field that does not decipher to text (a wrong CriptoKey) throws
+  // std::runtime_error naming the file and the field (kal::UncriptoText).
   std::string Text(std::string_view field) const;
   std::string Deciphered(std::string_view field) const;
   int Integer(std::string_view field) const;
@@ -116,6 +118,10 @@ StationFile LoadArquivosTvlMd5(const std::filesystem::path& dir = kal::StationDi
 
 // The station serial: NRSERIEECF of Tavolo.cds, deciphered; empty without the file.
 std::string StationSerial(const std::filesystem::path& dir = kal::StationDir());
+// Deciphers every enciphered field of Tavolo.cds and DADOSTAVOLO.CDS that the
+// files hold, so that a wrong CriptoKey stops the start-up with the file and
+// the field named (StationFile::Deciphered) before any of it reaches a file.
+void CheckCipherKey(const std::filesystem::path& dir = kal::StationDir());
 // NUMEROMD5 of the ARQUIVOSTVLMD5.CDS row whose NMARQUIVO is "TVL.EXE";
 // empty without the file or without such a row.
 std::string TvlExeMd5(const std::filesystem::path& dir = kal::StationDir());

@@ -190,6 +190,37 @@ void registerAlteration(Catalogue& c) {
                std::string("CREATE TRIGGER HOMOLOGA_POSESTATU_DEL AFTER DELETE") + kSqliteTableLevel,
                kSqliteUpdate});
 
+  // The drop of a reinstallation, inside its transaction: on PostgreSQL a
+  // failed statement would end the transaction, so a missing trigger is no
+  // error there (nor on SQLite).
+  c.command("acmRetiraTriggerHomologa")
+      .about("drops the trigger HOMOLOGA_POSESTATU when it is there, before its reinstallation")
+      .native(Dialect::MSSQL, {"DROP TRIGGER HOMOLOGA_POSESTATU"})
+      .native(Dialect::Oracle, {"DROP TRIGGER HOMOLOGA_POSESTATU"})
+      .native(Dialect::PostgreSQL, {"DROP TRIGGER IF EXISTS HOMOLOGA_POSESTATU ON POSESTATU"})
+      .native(Dialect::SQLite,
+              {"DROP TRIGGER IF EXISTS HOMOLOGA_POSESTATU", "DROP TRIGGER IF EXISTS HOMOLOGA_POSESTATU_INS",
+               "DROP TRIGGER IF EXISTS HOMOLOGA_POSESTATU_DEL"});
+
+  // SQLite has the update trigger and its two companions; the others one trigger.
+  c.query("adqTriggerHomologa")
+      .about("how many of the enabled alteration triggers of POSESTATU are in place (SQLite 3, the others 1)")
+      .columns({{"QTTRIGGER", ds::FieldType::Integer}})
+      .native(Dialect::SQLite,
+              {"SELECT COUNT(*) AS QTTRIGGER FROM sqlite_master WHERE type = 'trigger' "
+               "AND UPPER(tbl_name) = 'POSESTATU' "
+               "AND UPPER(name) IN ('HOMOLOGA_POSESTATU', 'HOMOLOGA_POSESTATU_INS', 'HOMOLOGA_POSESTATU_DEL')"})
+      .native(Dialect::PostgreSQL,
+              {"SELECT COUNT(*) AS QTTRIGGER FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+               "WHERE NOT t.tgisinternal AND t.tgenabled <> 'D' AND UPPER(t.tgname) = 'HOMOLOGA_POSESTATU' "
+               "AND UPPER(c.relname) = 'POSESTATU' AND pg_table_is_visible(c.oid)"})
+      .native(Dialect::MSSQL,
+              {"SELECT COUNT(*) AS QTTRIGGER FROM sys.triggers WHERE name = 'HOMOLOGA_POSESTATU' "
+               "AND parent_id = OBJECT_ID('POSESTATU') AND is_disabled = 0"})
+      .native(Dialect::Oracle,
+              {"SELECT COUNT(*) AS QTTRIGGER FROM USER_TRIGGERS WHERE TRIGGER_NAME = 'HOMOLOGA_POSESTATU' "
+               "AND TABLE_NAME = 'POSESTATU' AND STATUS = 'ENABLED'"});
+
   c.command("acmHabilitaTrigger")
       .about("drops the trigger HOMOLOGA_POSESTATU")
       .native(Dialect::MSSQL, {"DROP TRIGGER HOMOLOGA_POSESTATU"})

@@ -75,7 +75,7 @@ std::string dadosVendaMain() {
          inPeriod("V.DTENTRVENDA") + R"( AND V.NRSERIEIMPVND = :P_NRSERIEREDZ
  GROUP BY V.NRSERIEIMPVND, S.VRACRESTOTAL, S.VRDESCONTOT, V.NRCONTCUPOMFISC, V.NRCUPOMFIS, V.DTVENDA,
           V.NRINSCRCONS, V.NMCONSVEND, V.CDFILIAL, V.CDCAIXA, V.NRSEQVENDA, V.IDSITUVENDA, V.DTABERTUR
- ORDER BY V.NRCONTCUPOMFISC, V.DTABERTUR)";
+ ORDER BY V.NRCONTCUPOMFISC, V.DTABERTUR, V.CDFILIAL, V.CDCAIXA, V.NRSEQVENDA)";
 }
 
 std::string dadosVendaOracle() {
@@ -87,7 +87,7 @@ std::string dadosVendaOracle() {
  WHERE V.CDFILIAL = :P_CDFILIAL AND V.CDCAIXA = :P_CDCAIXA AND )" +
          inPeriod("TC.DTABERCAIX") + R"(
    AND @NVL(V.NRSERIEIMPVND, RZ.NRSERIEREDZ) = :P_NRSERIEREDZ
- ORDER BY V.NRCONTCUPOMFISC, V.DTABERTUR)";
+ ORDER BY V.NRCONTCUPOMFISC, V.DTABERTUR, V.CDFILIAL, V.CDCAIXA, V.NRSEQVENDA)";
 }
 
 // ---- adqDetalhesVenda -----------------------------------------------------------
@@ -132,12 +132,16 @@ const char* const kItemColumns =
        X.CDORDALIQIMPR, X.VRALIQIMPR, X.CDFILIAL, X.CDCAIXA, X.NRSEQVENDA, X.CDARVPROD, X.NRORDEMCUPOM,
        X.CDPRODIMPFIS, X.CDCEST, X.CDCLASFISC)";
 
+// Items of one instant, coupon and place: the sold one before its
+// cancellation, then by sale and item, so the order is the same on every engine.
+const std::string kItemTieBreak = "X.IDCANCELADO, X.CDFILIAL, X.CDCAIXA, X.NRSEQVENDA, X.NRSEQUITVEND";
+
 std::string detalhesVendaMain() {
   const std::string filter = "V.NRSERIEIMPVND = :P_NRSERIEREDZ AND V.NRSERIEVND IS NULL AND " +
                              inPeriod("V.DTENTRVENDA");
   return std::string("SELECT X.NRSERIEIMP, X.DSMODMARCAECF, ") + kItemColumns + "\n  FROM (" +
          itemSet(false, filter) + "\n        UNION ALL\n        " + itemSet(true, filter) +
-         ") X\n ORDER BY X.DTABERTUR, X.NRCONTCUPOMFISC, X.NRORDEMCUPOM";
+         ") X\n ORDER BY X.DTABERTUR, X.NRCONTCUPOMFISC, X.NRORDEMCUPOM, " + kItemTieBreak;
 }
 
 std::string detalhesVendaOracle() {
@@ -148,7 +152,7 @@ std::string detalhesVendaOracle() {
          kItemColumns + "\n  FROM (" + itemSet(false, filter) + "\n        UNION ALL\n        " +
          itemSet(true, filter) + ") X" + turnAndReduction("X") + "\n WHERE " + inPeriod("TC.DTABERCAIX") +
          "\n   AND @NVL(X.NRSERIEIMPVND, RZ.NRSERIEREDZ) = :P_NRSERIEREDZ"
-         "\n ORDER BY X.DTABERTUR, X.NRCONTCUPOMFISC, X.NRORDEMCUPOM";
+         "\n ORDER BY X.DTABERTUR, X.NRCONTCUPOMFISC, X.NRORDEMCUPOM, " + kItemTieBreak;
 }
 
 // ---- adqDocsEmitidos --------------------------------------------------------------
@@ -162,16 +166,22 @@ std::string docsEmitidos(bool ordered) {
   LEFT JOIN REDUCAOZ R ON R.NRSERIEREDZ = D.NRSERIEEFCDOCNF AND R.DTREDUCAOZ = D.DTMOVIDOCNFIS
  WHERE D.NRSERIEEFCDOCNF = :P_NRSERIEREDZ AND )" +
                   inPeriod("D.DTMOVIDOCNFIS");
-  if (ordered) s += "\n ORDER BY NRCOODOCNFIS";
+  if (ordered) s += "\n ORDER BY NRCOODOCNFIS, NRSERIEEFCDOCNF, NRSEQECFDOCNF";
   return s;
 }
 
 // ---- adqMeiosPagamentos -------------------------------------------------------------
 
+// The payments of one coupon in one order on every engine: by sale or
+// document, kind, means and value.
+const std::string kPaymentTieBreak =
+    "CDFILIAL, CDCAIXA, NRSEQVENDA, NRSEQECFDOCNF, IDTIPOMOVIVE, NMTIPORECE, VRMOVIVEND";
+
 std::string meiosPagamentosMain() {
-  return R"(SELECT M.CDFILIAL, M.CDCAIXA, M.NRSEQVENDA, V.NRSERIEIMPVND AS NRSERIEREDZ, '' AS DSMODMARCAECF,
-       T.NMTIPORECE, @NVL(V.NRCONTCUPOMFISC, '0') AS NRCONTCUPOMFISC, @NVL(V.NRCUPOMFIS, '0') AS NRCUPOMFIS,
-       M.VRMOVIVEND, M.IDTIPOMOVIVE, '0' AS NRGNFDOCNFIS, '0' AS NRSERIEEFCDOCNF, '0' AS NRSEQECFDOCNF
+  return R"(SELECT M.CDFILIAL AS CDFILIAL, M.CDCAIXA AS CDCAIXA, M.NRSEQVENDA AS NRSEQVENDA,
+       V.NRSERIEIMPVND AS NRSERIEREDZ, '' AS DSMODMARCAECF,
+       T.NMTIPORECE AS NMTIPORECE, @NVL(V.NRCONTCUPOMFISC, '0') AS NRCONTCUPOMFISC, @NVL(V.NRCUPOMFIS, '0') AS NRCUPOMFIS,
+       M.VRMOVIVEND AS VRMOVIVEND, M.IDTIPOMOVIVE AS IDTIPOMOVIVE, '0' AS NRGNFDOCNFIS, '0' AS NRSERIEEFCDOCNF, '0' AS NRSEQECFDOCNF
   FROM MOVCAIXA M
   JOIN TIPORECE T ON T.CDTIPORECE = M.CDTIPORECE
   JOIN VENDA V ON V.CDFILIAL = M.CDFILIAL AND V.CDCAIXA = M.CDCAIXA AND V.NRSEQVENDA = M.NRSEQVENDA
@@ -193,7 +203,7 @@ SELECT M.CDFILIAL, M.CDCAIXA, ' ' AS NRSEQVENDA, D.NRSERIEEFCDOCNF AS NRSERIERED
    AND D.NRSERIEEFCDOCNF = :P_NRSERIEREDZ
  GROUP BY M.CDFILIAL, M.CDCAIXA, D.NRSERIEEFCDOCNF, T.NMTIPORECE, D.NRCOODOCNFIS, M.VRMOVIVEND, M.IDTIPOMOVIVE,
           D.NRGNFDOCNFIS, D.NRSEQECFDOCNF
- ORDER BY NRCUPOMFIS)";
+ ORDER BY NRCUPOMFIS, )" + kPaymentTieBreak;
 }
 
 // The store's Oracle text: sale payments through the turn (change "S"
@@ -214,9 +224,10 @@ std::string meiosPagamentosOracle() {
   const char* const docJoin = R"(
   JOIN DOCNFISCECF D ON D.NRSERIEEFCDOCNF = M.NRSERCAIXADOCNF AND D.NRSEQECFDOCNF = M.NRSEQCAIXADOCNF)";
 
-  std::string sales = R"(SELECT DISTINCT M.CDFILIAL, M.CDCAIXA, M.NRSEQVENDA, @NVL(V.NRSERIEIMPVND, RZ.NRSERIEREDZ) AS NRSERIEREDZ,
-       RZ.DSMODMARCAECF, T.NMTIPORECE, @NVL(V.NRCONTCUPOMFISC, '0') AS NRCONTCUPOMFISC,
-       @NVL(V.NRCUPOMFIS, '0') AS NRCUPOMFIS, M.VRMOVIVEND, M.IDTIPOMOVIVE,
+  std::string sales = R"(SELECT DISTINCT M.CDFILIAL AS CDFILIAL, M.CDCAIXA AS CDCAIXA, M.NRSEQVENDA AS NRSEQVENDA,
+       @NVL(V.NRSERIEIMPVND, RZ.NRSERIEREDZ) AS NRSERIEREDZ,
+       RZ.DSMODMARCAECF, T.NMTIPORECE AS NMTIPORECE, @NVL(V.NRCONTCUPOMFISC, '0') AS NRCONTCUPOMFISC,
+       @NVL(V.NRCUPOMFIS, '0') AS NRCUPOMFIS, M.VRMOVIVEND AS VRMOVIVEND, M.IDTIPOMOVIVE AS IDTIPOMOVIVE,
        @NVL(D.NRGNFDOCNFIS, '0') AS NRGNFDOCNFIS, @NVL(D.NRSERIEEFCDOCNF, '0') AS NRSERIEEFCDOCNF,
        @NVL(D.NRSEQECFDOCNF, '0') AS NRSEQECFDOCNF, RZ.NRECFREDZ, RZ.DTREDUCAOZ, RZ.NRUSUARIOMFD
   FROM MOVCAIXA M
@@ -247,7 +258,7 @@ std::string meiosPagamentosOracle() {
                             docReduction + ReplaceAll(docFilter, "$K", "M.IDTIPOMOVIVE = 'G'") +
                             ReplaceAll(ReplaceAll(docGroup, "$N", ""), "$V", "");
 
-  return sales + "\nUNION ALL\n" + docs + "\nUNION ALL\n" + withdrawals + "\n ORDER BY NRCUPOMFIS";
+  return sales + "\nUNION ALL\n" + docs + "\nUNION ALL\n" + withdrawals + "\n ORDER BY NRCUPOMFIS, " + kPaymentTieBreak;
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ std::string a2(bool nfce) {
   std::string s = a2Set("1", kCouponSale, "");
   if (!nfce)
     s += "\nUNION ALL\n" + a2Set("2", "", " AND M.NRSEQVENDA IS NULL") + "\nUNION ALL\n" + a2Set("3", kManualSale, "");
-  return s + "\n ORDER BY DATA_MOVIMENTO, TIPO, IDTIPORECE";
+  // Every column: rows of one day, kind and type keep one order on every engine.
+  return s + "\n ORDER BY DATA_MOVIMENTO, TIPO, IDTIPORECE, NMTIPORECE, TOTAL";
 }
 
 const std::vector<Column> kA2Columns = {{"IDTIPORECE", FT::String, 1},

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 
 #include "dataset/codec_text.h"
 #include "dataset/packet.h"
@@ -563,6 +564,11 @@ Dataset ReadXmlPacket(std::string_view bytes, std::string_view source, const Pac
     }
   }
 
+  // Each row's attributes are matched to the fields through one table, so a
+  // row costs its attributes, not its attributes times the fields.
+  std::unordered_map<std::string_view, std::size_t> columnOf;
+  for (std::size_t k = 0; k < cols.size(); ++k) columnOf.emplace(cols[k].attrName, k);
+
   std::vector<RawRow> rows;
   if (const Element* rowData = root.child("ROWDATA")) {
     for (const Element& r : rowData->children) {
@@ -577,13 +583,13 @@ Dataset ReadXmlPacket(std::string_view bytes, std::string_view source, const Pac
       }
       raw.values.resize(cols.size());
       raw.notChanged.assign(cols.size(), false);
+      std::vector<const std::string*> given(cols.size(), nullptr);
+      for (const auto& a : r.attrs) {
+        const auto it = columnOf.find(a.first);
+        if (it != columnOf.end() && !given[it->second]) given[it->second] = &a.second;  // the first one counts
+      }
       for (std::size_t k = 0; k < cols.size(); ++k) {
-        const std::string* v = nullptr;
-        for (const auto& a : r.attrs)
-          if (a.first == cols[k].attrName) {
-            v = &a.second;
-            break;
-          }
+        const std::string* v = given[k];
         if (v) {
           raw.values[k] = parseValue(*v, cols[k], parser, index);
           if (cols[k].scaleFromValues) {

@@ -26,4 +26,12 @@ std::unique_ptr<FiscalPrinter> CriaImpressoraFiscal() {
   return std::make_unique<SimulatedFiscalPrinter>(kal::StationDir());
 }
 
+kal::SignStep AssinaturaEad(FiscalPrinter& printer) {
+  return [&printer](const std::filesystem::path& temporario) {
+    std::string assinatura;
+    printer.geraEad(temporario, "1", assinatura);
+    return assinatura;
+  };
+}
+
 }  // namespace dor00001

@@ -17,6 +17,7 @@
 
 #include "dor00001/variant.h"
 #include "kal/datetime.h"
+#include "kal/files.h"
 
 namespace dor00001 {
 
@@ -125,5 +126,10 @@ class FiscalPrinter {
 // the driver cannot be used; a configured driver is never silently replaced
 // by the simulation.
 std::unique_ptr<FiscalPrinter> CriaImpressoraFiscal();
+
+// The signature step of the signed writes (kal::WriteFileAtomic and
+// kal::WriteLegalFile with a step) through the printer's route A: geraEad in
+// mode "1" on the complete temporary file, before it takes the legal name.
+kal::SignStep AssinaturaEad(FiscalPrinter& printer);
 
 }  // namespace dor00001

@@ -4,6 +4,7 @@
 
 #include "dataset/dataset.h"
 #include "dor00001/printer_types.h"
+#include "kal/files.h"
 
 namespace dor00001 {
 
@@ -119,6 +120,9 @@ std::string ScriptedFiscalPrinter::geraEad(const std::filesystem::path& arquivo,
   registra("geraEad", {arquivo.string(), s(modo)});
   if (!resultado("geraEad")) throw std::runtime_error("EAD of " + arquivo.string() + ": " + erro_);
   saida = texto("geraEad").value_or(std::string(256, '0'));
+  // Mode "1" appends the record as a real signer does, so a signed write
+  // through this printer ends as the station's would.
+  if (modo == "1") kal::WriteFileAtomic(arquivo, kal::ReadFileBytes(arquivo) + "EAD" + saida);
   return saida;
 }
 

@@ -4,14 +4,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "dor00001/sim_internal.h"
 #include "kal/files.h"
 #include "kal/rtl.h"
+#include "kal/settings.h"
 #include "kal/text.h"
 
 namespace dor00001::sim {
@@ -38,10 +41,24 @@ Trava::Trava(const fs::path& dir) {
   const fs::path p = dir / ".trava";
   fd_ = ::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd_ < 0) throw std::runtime_error("cannot lock " + p.string() + ": " + std::strerror(errno));
-  while (::flock(fd_, LOCK_EX) != 0) {
+  // Another process's command waits its turn, for a bounded time: a
+  // printer held longer than the setting ImpFiscalLockTimeout (seconds) is
+  // reported busy instead of keeping the operator waiting for ever.
+  const int segundos = kal::settings().intValue("ImpFiscalLockTimeout", 30);
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(segundos < 0 ? 0 : segundos);
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK && std::chrono::steady_clock::now() < limite) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    const bool ocupada = errno == EWOULDBLOCK;
     const std::string why = std::strerror(errno);
     ::close(fd_);
+    fd_ = -1;
+    if (ocupada)
+      throw std::runtime_error("Impressora fiscal ocupada: outro processo usa o ECF há mais de " +
+                               std::to_string(segundos) + " segundos (" + p.string() + ")");
     throw std::runtime_error("cannot lock " + p.string() + ": " + why);
   }
 }

@@ -42,7 +42,7 @@ std::optional<RegistroEcf> LeRegistroEcf(std::string_view dsDirCad) {
     const auto eq = line.find('=');
     if (eq == std::string::npos) throw std::runtime_error(path.string() + ": unreadable line");
     const std::string key = line.substr(0, eq);
-    const std::string plain = kal::Uncripto(line.substr(eq + 1), kal::CriptoKey());
+    const std::string plain = kal::UncriptoText(line.substr(eq + 1), kal::CriptoKey(), path.string(), key);
     if (key == "NRSERIEECF") serie = plain;
     else if (key == "VRTOTGER") total = plain;
   }

@@ -1,7 +1,10 @@
 #include "kal/cripto.h"
 
 #include <cstdint>
+#include <set>
+#include <stdexcept>
 
+#include "kal/files.h"
 #include "kal/settings.h"
 
 namespace kal {
@@ -59,6 +62,38 @@ std::string Uncripto(std::string_view text, int key) {
     prev = c;
   }
   return out;
+}
+
+bool IsCodePageText(std::string_view text) {
+  const CodePage cp = StationCodePage();
+  // The characters of the code page: each byte decoded once.
+  static const auto held = [](CodePage page) {
+    std::set<char32_t> r;
+    for (int b = 0x20; b <= 0xFF; ++b) {
+      if (b == 0x7F || (b >= 0x80 && b <= 0x9F && page == CodePage::Latin1)) continue;
+      const std::string u = DecodeCodePage(std::string(1, static_cast<char>(b)), page);
+      std::size_t i = 0;
+      const char32_t c = NextCodePoint(u, i);
+      if (c != 0xFFFD && (c < 0x80 || c > 0x9F)) r.insert(c);
+    }
+    return r;
+  };
+  static const std::set<char32_t> w1252 = held(CodePage::Windows1252), latin1 = held(CodePage::Latin1);
+  const std::set<char32_t>& chars = cp == CodePage::Latin1 ? latin1 : w1252;
+  for (std::size_t i = 0; i < text.size();) {
+    // A broken sequence reads as U+FFFD, which no code page holds.
+    if (!chars.count(NextCodePoint(text, i))) return false;
+  }
+  return true;
+}
+
+std::string UncriptoText(std::string_view text, int key, std::string_view file, std::string_view field) {
+  std::string plain = Uncripto(text, key);
+  if (!IsCodePageText(plain))
+    throw std::runtime_error(std::string(file) + ": the field " + std::string(field) +
+                             " does not decipher to text of the station's code page; the cipher key "
+                             "(setting CriptoKey) may not be the one the station files were written with");
+  return plain;
 }
 
 int CriptoKey() { return settings().intValue("CriptoKey", 7411); }

@@ -15,6 +15,16 @@ namespace kal {
 std::string Cripto(std::string_view text, int key);
 std::string Uncripto(std::string_view text, int key);
 
+// True when the text is text of the station's code page: valid UTF-8, no
+// control character, every character one the code page holds.
+bool IsCodePageText(std::string_view text);
+
+// Uncripto of a station file's field, checked to be text of the station's
+// code page (IsCodePageText). A wrong CriptoKey deciphers to other bytes:
+// they are refused with std::runtime_error naming the file and the field and
+// saying that the key may be wrong, so no such text reaches a file or its name.
+std::string UncriptoText(std::string_view text, int key, std::string_view file, std::string_view field);
+
 // The module's key: setting "CriptoKey" (it must equal the host's), 7411 by default.
 int CriptoKey();
 

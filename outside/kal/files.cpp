@@ -1,15 +1,19 @@
 #include "kal/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "kal/faults.h"
 #include "kal/settings.h"
 #include "kal/text.h"
 
@@ -185,24 +189,133 @@ fs::path ResolveNoCase(const fs::path& dir, std::string_view name) {
   return dir / std::string(name);
 }
 
-void WriteFileAtomic(const fs::path& target, std::string_view bytes) {
+namespace {
+
+constexpr std::string_view kTempMark = ".tmp-";
+
+// The process id in a writer's temporary file name, or -1.
+long temporaryOwner(std::string_view name) {
+  if (name.size() < 2 || name[0] != '.') return -1;
+  const std::size_t mark = name.rfind(kTempMark);
+  if (mark == std::string_view::npos || mark == 0) return -1;
+  std::string_view rest = name.substr(mark + kTempMark.size());
+  const std::size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || rest.size() - dash - 1 != 6) return -1;
+  long pid = 0;
+  for (char c : rest.substr(0, dash)) {
+    if (c < '0' || c > '9' || pid > 100000000) return -1;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid > 0 ? pid : -1;
+}
+
+// A name as it can be shown: control bytes as \xHH.
+std::string escapeControls(std::string_view name) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// What a signature step may make of the bytes written: the same bytes, the
+// line break that puts the record on a line of its own when the last line
+// lacked one, "EAD" and 256 hexadecimal digits (the returned text, when it
+// has that form), and nothing after them.
+bool signedFormOf(std::string_view built, std::string_view onDisk, std::string_view signature) {
+  if (onDisk.substr(0, built.size()) != built) return false;
+  std::string_view rest = onDisk.substr(built.size());
+  if (!built.empty() && built.back() != '\n') {
+    if (rest.substr(0, 2) == "\r\n") rest.remove_prefix(2);
+    else if (rest.substr(0, 1) == "\n") rest.remove_prefix(1);
+  }
+  if (rest.size() != 3 + 256 || rest.substr(0, 3) != "EAD") return false;
+  const std::string_view hex = rest.substr(3);
+  for (std::size_t i = 0; i < hex.size(); ++i) {
+    if (!isHexDigit(hex[i])) return false;
+    if (signature.size() == hex.size() &&
+        std::toupper(static_cast<unsigned char>(signature[i])) != std::toupper(static_cast<unsigned char>(hex[i])))
+      return false;
+  }
+  return true;
+}
+
+// Signed writes into one directory take turns: an exclusive lock on the
+// directory itself, so no lock file is left beside the legal files.
+class DirectoryLock {
+ public:
+  DirectoryLock(const fs::path& dir, const fs::path& target) {
+    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) throw std::runtime_error("cannot write " + target.string() + ": " + errnoText());
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      const std::string reason = errnoText();
+      ::close(fd_);
+      throw std::runtime_error("cannot write " + target.string() + ": lock of " + dir.string() + ": " + reason);
+    }
+  }
+  ~DirectoryLock() { ::close(fd_); }
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// The temporary file until it takes the target's name: removed on every
+// other way out.
+struct Temporary {
+  std::string path;
+  int fd = -1;
+  bool renamed = false;
+  ~Temporary() {
+    if (fd >= 0) ::close(fd);
+    if (!renamed) ::unlink(path.c_str());
+  }
+};
+
+void writeAtomic(const fs::path& target, std::string_view bytes, const SignStep* sign) {
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::error_code ec;
   if (!fs::is_directory(dir, ec))
     throw std::runtime_error("cannot write " + target.string() + ": directory " + dir.string() +
                              " does not exist");
-  std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) throw std::runtime_error("cannot write " + target.string() + ": " + errnoText());
+  std::optional<DirectoryLock> lock;
+  if (sign) lock.emplace(dir, target);
+  RemoveStaleTemporaries(dir);
+
+  const std::string where = target.string();
+  Temporary tmp;
+  tmp.path = (dir / ("." + target.filename().string() + std::string(kTempMark) + std::to_string(::getpid()) +
+                     "-XXXXXX"))
+                 .string();
+  tmp.fd = ::mkstemp(tmp.path.data());
+  if (tmp.fd < 0) {
+    tmp.renamed = true;  // nothing was created
+    throw std::runtime_error("cannot write " + where + ": " + errnoText());
+  }
   auto fail = [&](const std::string& what) {
-    const std::string reason = errnoText();
-    ::close(fd);
-    ::unlink(tmpl.c_str());
-    throw std::runtime_error("cannot write " + target.string() + ": " + what + ": " + reason);
+    throw std::runtime_error("cannot write " + where + ": " + what + ": " + errnoText());
+  };
+  auto injected = [&](faults::Step step) {
+    if (!faults::Fires(step, where)) return false;
+    errno = EIO;
+    return true;
   };
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (injected(faults::Step::Write)) fail("write");
+    const ssize_t n = ::write(tmp.fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail("write");
@@ -212,18 +325,77 @@ void WriteFileAtomic(const fs::path& target, std::string_view bytes) {
   // mkstemp makes the file private; a legal file gets the usual mode.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0) fail("chmod");
-  if (::fsync(fd) != 0) fail("sync");
-  if (::close(fd) != 0) {
-    const std::string reason = errnoText();
-    ::unlink(tmpl.c_str());
-    throw std::runtime_error("cannot write " + target.string() + ": close: " + reason);
+  if (::fchmod(tmp.fd, 0666 & ~mask) != 0) fail("chmod");
+  if (injected(faults::Step::Flush) || ::fsync(tmp.fd) != 0) fail("sync");
+  const int fd = tmp.fd;
+  tmp.fd = -1;
+  if (::close(fd) != 0) fail("close");
+
+  if (sign) {
+    std::string signature;
+    try {
+      if (injected(faults::Step::Sign)) fail("sign");
+      signature = (*sign)(tmp.path);
+    } catch (const std::exception& e) {
+      const std::string reason = e.what();
+      if (reason.rfind("cannot write " + where + ":", 0) == 0) throw;
+      throw std::runtime_error("cannot write " + where + ": the signature failed: " + reason);
+    }
+    std::string onDisk;
+    try {
+      onDisk = ReadFileBytes(tmp.path);
+    } catch (const std::exception& e) {
+      throw std::runtime_error("cannot write " + where + ": the signed file could not be read back: " + e.what());
+    }
+    if (!signedFormOf(bytes, onDisk, signature))
+      throw std::runtime_error("cannot write " + where +
+                               ": the signed file is not the one written followed by one EAD record; it was "
+                               "not renamed");
   }
-  if (::rename(tmpl.c_str(), target.c_str()) != 0) {
-    const std::string reason = errnoText();
-    ::unlink(tmpl.c_str());
-    throw std::runtime_error("cannot write " + target.string() + ": " + reason);
+  if (injected(faults::Step::Rename) || ::rename(tmp.path.c_str(), target.c_str()) != 0) fail("rename");
+  tmp.renamed = true;
+}
+
+}  // namespace
+
+void WriteFileAtomic(const fs::path& target, std::string_view bytes) { writeAtomic(target, bytes, nullptr); }
+
+void WriteFileAtomic(const fs::path& target, std::string_view bytes, const SignStep& sign) {
+  if (!sign) throw std::logic_error("a signed write of " + target.string() + " without its signature step");
+  writeAtomic(target, bytes, &sign);
+}
+
+std::string PlainFileName(std::string_view name, std::string_view what) {
+  auto refuse = [&](const std::string& why) -> std::string {
+    throw std::runtime_error("the file name \"" + escapeControls(name) + "\" of " + std::string(what) +
+                             " " + why);
+  };
+  if (name.empty()) return refuse("is empty");
+  if (name == "." || name == "..") return refuse("names a directory");
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '/' || c == '\\') return refuse("holds a directory separator; it must stay in its directory");
+    if (c < 0x20 || c == 0x7F) return refuse("holds a control character");
   }
+  return std::string(name);
+}
+
+bool IsWriterTemporary(std::string_view fileName) { return temporaryOwner(fileName) > 0; }
+
+int RemoveStaleTemporaries(const fs::path& dir) {
+  int removed = 0;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const long pid = temporaryOwner(name);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    // EPERM: the process lives under another user; only an ended one's file goes.
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    std::error_code rm;
+    if (fs::remove(it->path(), rm)) ++removed;
+  }
+  return removed;
 }
 
 std::string ReadFileBytes(const fs::path& path) {
@@ -235,7 +407,8 @@ std::string ReadFileBytes(const fs::path& path) {
   return ss.str();
 }
 
-void WriteLegalFile(const fs::path& target, const std::vector<std::string>& lines, CodePage cp) {
+namespace {
+std::string legalText(const std::vector<std::string>& lines) {
   std::string text;
   std::size_t total = 0;
   for (const auto& l : lines) total += l.size() + 2;
@@ -244,7 +417,21 @@ void WriteLegalFile(const fs::path& target, const std::vector<std::string>& line
     text += l;
     text += "\r\n";
   }
-  WriteFileAtomic(target, EncodeCodePage(text, cp));
+  return text;
+}
+}  // namespace
+
+void WriteLegalFile(const fs::path& target, const std::vector<std::string>& lines, CodePage cp) {
+  WriteFileAtomic(target, EncodeCodePage(legalText(lines), cp));
+}
+
+void WriteLegalFile(const fs::path& target, const std::vector<std::string>& lines, CodePage cp,
+                    const SignStep& sign) {
+  WriteFileAtomic(target, EncodeCodePage(legalText(lines), cp), sign);
+}
+
+void WriteLegalFile(const fs::path& target, const std::vector<std::string>& lines, const SignStep& sign) {
+  WriteLegalFile(target, lines, StationCodePage(), sign);
 }
 
 void WriteLegalFile(const fs::path& target, const std::vector<std::string>& lines) {

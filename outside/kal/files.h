@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,11 +38,40 @@ std::optional<std::filesystem::path> FindPathNoCase(const std::filesystem::path&
 // dir/name, using the spelling of an existing entry of dir when there is one.
 std::filesystem::path ResolveNoCase(const std::filesystem::path& dir, std::string_view name);
 
+// The signature step of a legal file: appends the EAD record to the complete
+// temporary file at `temporario` (as the signing routes' mode "1" does) and
+// returns the signature text. It never sees the target's name.
+using SignStep = std::function<std::string(const std::filesystem::path& temporario)>;
+
 // Writes bytes to a temporary file beside `target` and renames it over the
 // target. Throws std::runtime_error naming the path when the directory does
 // not exist or the write fails; the target is then untouched and no
 // temporary file is left.
+//
+// With a signature step the file is signed before the one rename: the
+// temporary file gets its EAD record, the writer checks that it then holds
+// exactly the bytes it wrote followed by one EAD record (so only bytes built
+// here are ever signed and renamed), and only that complete signed file
+// takes the target's name. A failed or refused signature leaves the target
+// as it was. Signed writes into one directory take turns (a lock on the
+// directory), so two runs of one file both succeed, one after the other; a
+// signature step must therefore make no signed write into that directory.
 void WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes);
+void WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes, const SignStep& sign);
+
+// The writers' temporary files are named ".<target name>.tmp-<pid>-XXXXXX"
+// in the target's directory. A file of that form whose process has ended was
+// left by a run that was killed; every write removes those of its directory.
+bool IsWriterTemporary(std::string_view fileName);
+// Removes the temporary files of ended processes in `dir`; returns how many.
+int RemoveStaleTemporaries(const std::filesystem::path& dir);
+
+// A file name built from station or store text, checked to name one plain
+// file inside the directory it is joined to: not empty, not "." or "..", no
+// "/" or "\\", no control character. Returns it; throws std::runtime_error
+// saying what it is (`what`) and what is wrong with it.
+std::string PlainFileName(std::string_view name, std::string_view what);
+
 // The whole file; throws std::runtime_error naming the path.
 std::string ReadFileBytes(const std::filesystem::path& path);
 
@@ -50,5 +80,10 @@ std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteLegalFile(const std::filesystem::path& target, const std::vector<std::string>& lines,
                     CodePage cp);
 void WriteLegalFile(const std::filesystem::path& target, const std::vector<std::string>& lines);
+// The same, signed before it takes its name (WriteFileAtomic with a signature step).
+void WriteLegalFile(const std::filesystem::path& target, const std::vector<std::string>& lines, CodePage cp,
+                    const SignStep& sign);
+void WriteLegalFile(const std::filesystem::path& target, const std::vector<std::string>& lines,
+                    const SignStep& sign);
 
 }  // namespace kal

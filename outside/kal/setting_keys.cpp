@@ -18,7 +18,7 @@ const std::vector<std::string>& KnownSettingKeys() {
       "IpServer",           "IpSrvVok",               "IpServerConnectTimeout", "IpServerTimeout",
       "CodigoNacionalECF.*",
       "PortaImpNF.*",       "ImpNFTimeout",           "ImpNFBaud",       "ImpNFCodePage",
-      "ImpNFEscPos.*",
+      "ImpNFEscPos.*",       "StatementTimeout",      "ImpFiscalLockTimeout",
   };
   return keys;
 }

@@ -1,10 +1,14 @@
 #include "kal/settings.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 #include "kal/files.h"
 #include "kal/rtl.h"
@@ -29,6 +33,29 @@ void applyFormat(const Settings& s) {
   fs.thousandSeparator = sep[0] == ',' ? '.' : ',';
   fs.currencyString = s.value("CurrencyString", "R$");
 }
+// Values no other user may read: passwords, the private key's exponent and
+// the connection strings (which carry the database password). A settings
+// file holding one of them must be readable by its owner only, as the PEM
+// key file must.
+bool mustStayPrivate(std::string_view key) {
+  const std::string u = UpperCase(key);
+  if (u == "EADKEYPRIVATEEXPONENT") return true;
+  for (const char* word : {"PASSWORD", "PASSWD", "PWD", "SECRET", "SENHA", "CONEX", "CONNECTION"})
+    if (u.find(word) != std::string::npos) return true;
+  return false;
+}
+
+void checkPrivate(const std::filesystem::path& file, const std::vector<std::string>& secrets) {
+  if (secrets.empty()) return;
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || (st.st_mode & 077) == 0) return;
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  std::string keys;
+  for (const auto& k : secrets) keys += (keys.empty() ? "" : ", ") + k;
+  throw std::runtime_error("settings file " + file.string() + " holds secret values (" + keys +
+                           ") and must be readable by its owner only (mode 0600), it has mode " + mode);
+}
 }  // namespace
 
 Settings& settings() {
@@ -45,6 +72,7 @@ void Settings::load(const std::filesystem::path& stationDir) {
     std::ifstream in(*file, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read settings file " + file->string());
     std::string line;
+    std::vector<std::string> secrets;
     int number = 0;
     while (std::getline(in, line)) {
       ++number;
@@ -56,7 +84,10 @@ void Settings::load(const std::filesystem::path& stationDir) {
         throw std::runtime_error(file->string() + ":" + std::to_string(number) +
                                  ": expected \"key = value\"");
       set(Trim(t.substr(0, eq)), Trim(t.substr(eq + 1)));
+      if (mustStayPrivate(Trim(t.substr(0, eq))) && !Trim(t.substr(eq + 1)).empty())
+        secrets.push_back(Trim(t.substr(0, eq)));
     }
+    checkPrivate(*file, secrets);
   }
   for (char** e = environ; e && *e; ++e) {
     const std::string_view kv(*e);

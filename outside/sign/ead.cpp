@@ -157,6 +157,17 @@ Verification VerifyFile(const fs::path& file, const PublicKey& key) {
   const std::size_t start = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
   if (text.substr(start, kRecordType.size()) != kRecordType)
     return invalid(file.string() + " does not end with an EAD record");
+  // One record only: a line before the last one that is an EAD record too
+  // would leave a reader unsure which one signs what.
+  for (std::size_t b = 0; b < start;) {
+    std::size_t e = text.find('\n', b);
+    if (e == std::string_view::npos || e > start) e = start;
+    std::string_view line = text.substr(b, e - b);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.substr(0, kRecordType.size()) == kRecordType && isSignatureText(line.substr(kRecordType.size())))
+      return invalid(file.string() + " holds more than one EAD record");
+    b = e + 1;
+  }
   Verification v = VerifyRecord(text.substr(0, start), text.substr(start), key);
   if (!v.valid) v.reason = file.string() + ": " + v.reason;
   return v;

@@ -126,6 +126,21 @@ void checkRsa1024(const EVP_PKEY* pkey, const std::string& source) {
                              "-bit key; the EAD signature needs a 1024-bit RSA key");
 }
 
+// A small public exponent lets a signature of the rules' form be forged
+// from the public key alone (the rules leave the block's filler free, so a
+// cube root of a block that starts with 0x10 and the digest passes under
+// exponent 3): keys below 65537 are refused for signing and for checking.
+void checkExponent(const BIGNUM* e, const std::string& source) {
+  BignumPtr minimum(BN_new());
+  if (!minimum || BN_set_word(minimum.get(), 65537) != 1) fail("EAD key: cannot check the public exponent");
+  if (BN_cmp(e, minimum.get()) >= 0) return;
+  char* dec = BN_bn2dec(e);
+  const std::string value = dec ? dec : "?";
+  OPENSSL_free(dec);
+  throw std::runtime_error(source + " has the public exponent " + value +
+                           "; the EAD signature needs a public exponent of at least 65537 (hex 10001)");
+}
+
 const std::uint8_t kMd5DigestInfo[] = {0x30, 0x20, 0x30, 0x0c, 0x06, 0x08, 0x2a, 0x86, 0x48,
                                        0x86, 0xf7, 0x0d, 0x02, 0x05, 0x05, 0x00, 0x04, 0x10};
 
@@ -164,6 +179,7 @@ PrivateKey PrivateKey::FromPemFile(const fs::path& file) {
   k.d_ = getBn(pkey.get(), OSSL_PKEY_PARAM_RSA_D);
   if (!k.n_ || !k.e_ || !k.d_)
     throw std::runtime_error("EAD private key file " + file.string() + " lacks a key number");
+  checkExponent(k.e_.get(), "EAD private key file " + file.string());
   BN_set_flags(k.d_.get(), BN_FLG_CONSTTIME);
   k.pkey_ = std::move(pkey);
   return k;
@@ -187,6 +203,7 @@ PrivateKey PrivateKey::FromHex(std::string_view modulus, std::string_view privat
     if (BN_is_one(k.e_.get()) || !BN_is_odd(k.e_.get()) || BN_cmp(k.e_.get(), k.n_.get()) >= 0)
       throw std::runtime_error(std::string("EAD key: the ") + labels.publicExponent +
                                " must be odd, above 1 and below the modulus");
+    checkExponent(k.e_.get(), std::string("EAD key: the key (") + labels.publicExponent + ")");
     k.pkey_ = pkeyFromNumbers(k.n_.get(), k.e_.get(), k.d_.get());
     // A wrong number would sign files no one can check: prove the three
     // numbers belong together before the key is used.
@@ -316,6 +333,7 @@ PublicKey PublicKey::FromPemFile(const fs::path& file) {
   BignumPtr n = getBn(pkey.get(), OSSL_PKEY_PARAM_RSA_N);
   BignumPtr e = getBn(pkey.get(), OSSL_PKEY_PARAM_RSA_E);
   if (!n || !e) throw std::runtime_error("EAD public key file " + file.string() + " lacks a key number");
+  checkExponent(e.get(), "EAD public key file " + file.string());
   // Only the public half is kept, even when a private key file was given.
   PublicKey p;
   p.pkey_ = pkeyFromNumbers(n.get(), e.get(), nullptr);
@@ -327,6 +345,7 @@ PublicKey PublicKey::FromHex(std::string_view modulus, std::string_view publicEx
   if (BN_num_bits(n.get()) != kKeyBits)
     throw std::runtime_error("EAD key: the modulus is not a 1024-bit RSA modulus");
   BignumPtr e = parseHex(publicExponent, "public exponent");
+  checkExponent(e.get(), "EAD key: the public key");
   PublicKey p;
   p.pkey_ = pkeyFromNumbers(n.get(), e.get(), nullptr);
   return p;

@@ -105,4 +105,12 @@ void InstanciageraEad(const std::string& fileName, const std::string& mode, std:
                              ": " + codeMeaning(code) + " (code " + std::to_string(code) + ")");
 }
 
+kal::SignStep RouteBSignStep() {
+  return [](const fs::path& temporario) {
+    std::string assinatura;
+    InstanciageraEad(temporario.string(), "1", assinatura);
+    return assinatura;
+  };
+}
+
 }  // namespace sign

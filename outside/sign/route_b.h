@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "kal/files.h"
+
 namespace sign {
 
 // The library: a file name, looked up first in the executable's directory
@@ -28,5 +30,11 @@ std::string SignLibraryLocation();
 // std::runtime_error when the key settings are missing or the library
 // reports that it could not sign.
 void InstanciageraEad(const std::string& fileName, const std::string& mode, std::string& signature);
+
+// The signature step of the signed writes (kal::WriteFileAtomic with a step)
+// through route B: InstanciageraEad in mode "1" on the complete temporary
+// file. A library that cannot be loaded leaves that file unsigned, and the
+// writer then refuses it, so no unsigned file takes the legal file's name.
+kal::SignStep RouteBSignStep();
 
 }  // namespace sign

@@ -103,7 +103,7 @@ TEST_F(Check, EachBrokenPartIsReportedWithItsMend) {
       {"malformed settings line", [](const fs::path& d) { append(d / "menufiscal.conf", "no equals sign\n"); },
        "settings", "expected \"key = value\""},
       {"another cipher key", [](const fs::path& d) { append(d / "menufiscal.conf", "CriptoKey = 1234\n"); },
-       "cipher key", "set CriptoKey"},
+       "cipher key", "setting CriptoKey"},
       {"PARAMETROSTVL.CDS damaged", [](const fs::path& d) { std::ofstream(d / "PARAMETROSTVL.CDS") << "not a packet"; },
        "company", "the branch is unknown"},
       {"Tavolo.cds missing", [](const fs::path& d) { fs::remove(d / "Tavolo.cds"); }, "Tavolo.cds", "is missing"},

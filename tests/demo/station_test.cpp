@@ -125,6 +125,9 @@ TEST(DemoStation, StationFilesAgreeWithTheStore) {
   conf.load(dir);
   EXPECT_EQ(conf.value("DecimalSeparator"), ",");
   EXPECT_FALSE(conf.get("CriptoKey").has_value());
+  // Readable by its owner only: it may come to hold passwords.
+  EXPECT_EQ(std::filesystem::status(dir / "menufiscal.conf").permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   std::filesystem::remove_all(dir);
 }
 

@@ -18,9 +18,16 @@ TEST_F(FormTest, ReductionChecks) {
   EXPECT_TRUE(printer->ChamadasDe("EmiteLeituraMemoriaFiscal").empty());
   EXPECT_FALSE(form->sbtLeituraX.enabled);  // stays disabled until the panel closes
 
-  // A field that is not a number skips the order test: the reading goes.
+  // A field that is not a number is refused as a wrong range.
+  for (const char* texto : {"A", "1;3", "$1F", "-1", "1 2"}) {
+    sink.messages.clear();
+    form->SetText("edtRedzIni", texto);
+    ASSERT_TRUE(form->Click("blbImprimir"));
+    EXPECT_EQ(texts(), std::vector<std::string>{msg("Reducao_Maior")}) << texto;
+    EXPECT_TRUE(printer->ChamadasDe("EmiteLeituraMemoriaFiscal").empty()) << texto;
+  }
   sink.messages.clear();
-  form->SetText("edtRedzIni", "A");
+  form->SetText("edtRedzIni", " 1 ");
   ASSERT_TRUE(form->Click("blbImprimir"));
   ASSERT_EQ(printer->ChamadasDe("EmiteLeituraMemoriaFiscal").size(), 1u);
   EXPECT_EQ(texts(), std::vector<std::string>{msg("Leitura_Memoria")});
@@ -102,6 +109,16 @@ TEST_F(FormTest, CooChecksAndTheFileActionFrame) {
   EXPECT_EQ(texts(), std::vector<std::string>{msg("COO_Maior")});
   EXPECT_TRUE(printer->ChamadasDe("geraEspelhoMfd").empty());
 
+  // Text that is not a number is a wrong range, not the first COO alone.
+  for (const char* texto : {"0305;3", "30533a", "0x10", "$1F"}) {
+    sink.messages.clear();
+    form->SetText("edtCooIni", "000010");
+    form->SetText("edtCooFin", texto);
+    ASSERT_TRUE(form->Click("blbGerar"));
+    EXPECT_EQ(texts(), std::vector<std::string>{msg("COO_Maior")}) << texto;
+    EXPECT_TRUE(printer->ChamadasDe("geraEspelhoMfd").empty()) << texto;
+  }
+
   sink.messages.clear();
   form->SetText("edtCooFin", "000020");
   ASSERT_TRUE(form->Click("blbGerar"));
@@ -139,6 +156,12 @@ TEST_F(FormTest, AtoCotepeWithOneCooPassesTheRangeAsTyped) {
   EXPECT_EQ(calls[0].argumentos[1], "000123");
   EXPECT_EQ(calls[0].argumentos[2], "");
   EXPECT_EQ(calls[0].argumentos[12], "False");  // the Ato Cotepe files, not the MFD file
+
+  sink.messages.clear();
+  form->SetText("edtCooIni", "0305;3");
+  ASSERT_TRUE(form->Click("blbGerar"));
+  EXPECT_EQ(texts(), std::vector<std::string>{msg("COO_Maior")});
+  EXPECT_EQ(printer->ChamadasDe("Gera_ArquivoMFD").size(), 1u);
 }
 
 TEST_F(FormTest, RequisitionsMakeNoOrderTest) {

@@ -52,3 +52,30 @@ TEST(MD5, KnownDigests) {
   EXPECT_THROW(MD5File(dir / "missing.txt"), std::runtime_error);
   std::filesystem::remove_all(dir);
 }
+
+// Deciphered text is text of the station's code page, or refused; with a
+// wrong key the station's texts decipher to bytes that are not.
+TEST(Cripto, DecipheredTextIsCheckedAgainstTheCodePage) {
+  struct Case {
+    std::string text;
+    bool ok;
+  } cases[] = {
+      {"", true},
+      {"BE091234567890123456", true},
+      {"Açaí & Cia. – “Ltda” €", true},  // Windows-1252 holds all of these
+      {"a\tb", false},                    // a control character
+      {"a\x7f", false},
+      {"a\xC2\x85", false},               // a C1 control
+      {"\xFF\xFE", false},                // not UTF-8
+      {"日本", false},                     // not in the code page
+      {"\xEF\xBF\xBD", false},            // U+FFFD is no character of the code page
+  };
+  for (const Case& c : cases) EXPECT_EQ(kal::IsCodePageText(c.text), c.ok) << c.text;
+  for (const char* text : {"BE091234567890123456", "12345678000199", "MENU FISCAL 1.0", "001"}) {
+    const std::string cipher = kal::Cripto(text, 7411);
+    EXPECT_EQ(kal::UncriptoText(cipher, 7411, "Tavolo.cds", "NRSERIEECF"), text);
+    for (int wrong : {7412, 1, 321})
+      EXPECT_THROW(kal::UncriptoText(cipher, wrong, "Tavolo.cds", "NRSERIEECF"), std::runtime_error)
+          << text << " with key " << wrong;
+  }
+}

@@ -16,6 +16,7 @@ struct Station {
   explicit Station(const std::string& conf) {
     fs::create_directories(dir);
     std::ofstream(dir / "MenuFiscal.conf") << conf;
+    fs::permissions(dir / "MenuFiscal.conf", fs::perms::owner_read | fs::perms::owner_write);
   }
   ~Station() {
     fs::remove_all(dir);
@@ -76,4 +77,41 @@ TEST(Settings, CipherKeyComesFromTheSettings) {
   settings().set("CriptoKey", "5");
   EXPECT_EQ(CriptoKey(), 5);
   settings().clear();
+}
+
+// Secrets in a settings file others can read are refused, naming the keys
+// and never their values; the same file private, or without secrets, is read.
+TEST(Settings, SecretsOnlyInAFileOfItsOwner) {
+  struct Case {
+    std::string conf;
+    bool secret;
+  } cases[] = {
+      {"DbPassword = s3cret\n", true},
+      {"StringConexTvl = postgresql://host=h dbname=d user=u password=w\n", true},
+      {"EadKeyModulus = AB\nEadKeyPrivateExponent = CD\n", true},
+      {"EadKeyFile = ead_private.pem\nIpServer = 10.0.0.1\nCriptoKey = 99\nDbPassword =\n", false},
+  };
+  for (const Case& c : cases) {
+    Station st(c.conf);
+    for (auto others : {fs::perms::group_read, fs::perms::others_read}) {
+      fs::permissions(st.dir / "MenuFiscal.conf", fs::perms::owner_read | fs::perms::owner_write | others);
+      Settings s;
+      if (!c.secret) {
+        EXPECT_NO_THROW(s.load(st.dir)) << c.conf;
+        continue;
+      }
+      try {
+        s.load(st.dir);
+        ADD_FAILURE() << "read: " << c.conf;
+      } catch (const std::runtime_error& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("MenuFiscal.conf"), std::string::npos) << m;
+        EXPECT_NE(m.find("owner only (mode 0600)"), std::string::npos) << m;
+        for (const char* value : {"s3cret", "password=w", "CD"}) EXPECT_EQ(m.find(value), std::string::npos) << m;
+      }
+    }
+    fs::permissions(st.dir / "MenuFiscal.conf", fs::perms::owner_read | fs::perms::owner_write);
+    Settings s;
+    EXPECT_NO_THROW(s.load(st.dir)) << c.conf;
+  }
 }

@@ -71,8 +71,10 @@ TEST_F(MovimentoGeracao, AnIntervalWithoutMovementGivesTheR01LineOnly) {
   // No TAVOLO.CDS: the station serial is empty.
   EXPECT_EQ(nome, "020104" + Z(14) + "02042024.txt");  // the national code of type 34
   EXPECT_EQ(series, std::vector<std::string>{"EP0813"});
+  // The R01 line and the EAD record the scripted printer appends.
   const auto l = Lines(kal::ReadFileBytes(saida() / nome));
-  ASSERT_EQ(l.size(), 1u);
+  ASSERT_EQ(l.size(), 2u);
+  EXPECT_EQ(l[1].substr(0, 3), "EAD");
   EXPECT_EQ(kal::Utf8Length(l[0]), 310u);
   EXPECT_EQ(l[0].substr(0, 23), "R01EP0813              ");
   EXPECT_EQ(l[0].substr(71, 10), "010001    ");

@@ -142,16 +142,18 @@ TEST_F(TrocoGeracao, WrittenSignedAndReplacedOnTheSameDay) {
   EXPECT_EQ(arquivo, (saida() / "TROCOCARTAO_000100120240402.TXT").string());
   EXPECT_EQ(printer.ChamadasDe("geraEad").size(), 1u);
   EXPECT_EQ(printer.ChamadasDe("geraEad")[0].argumentos[1], "1");
+  // The scripted printer appends its EAD record as a signer does.
   auto linhas = Lines(kal::ReadFileBytes(arquivo));
-  ASSERT_EQ(linhas.size(), 3u);
+  ASSERT_EQ(linhas.size(), 4u);
   EXPECT_EQ(linhas[2], "H9" + kRegistracoes + "000001");
+  EXPECT_EQ(linhas[3].substr(0, 3), "EAD");
 
   // Again on the same day, with another interval: the first file is replaced.
   pacote = Movimentos({});
   ASSERT_TRUE(geraArqvTrocoCartao("0001", "001", kal::EncodeDate(2024, 2, 1), kal::EncodeDate(2024, 2, 2), arquivo, a,
                                   motivo));
   linhas = Lines(kal::ReadFileBytes(arquivo));
-  ASSERT_EQ(linhas.size(), 2u);
+  ASSERT_EQ(linhas.size(), 3u);
   EXPECT_EQ(linhas[1], "H9" + kRegistracoes + "000000");
   EXPECT_EQ(arquivos(), std::vector<std::string>{"TROCOCARTAO_000100120240402.TXT"});
 }

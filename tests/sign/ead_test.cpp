@@ -198,6 +198,9 @@ TEST_F(EadTest, MalformedRecordsSayWhatIsWrong) {
       {"255 digits", body + "EAD" + hex.substr(1), "has 255 characters after \"EAD\""},
       {"not a digit", body + "EAD" + hex.substr(0, 10) + "G" + hex.substr(11), "not a hexadecimal digit at position 14"},
       {"signed by another key", body + "EAD" + otherKeySignature(), "signed with another key"},
+      // Another body's signature: a fresh key's signature could lie above this modulus.
+      {"signature of other contents", body + "EAD" + sign::SignatureText("U1124\r\n", Key(), EadForm::Rules),
+       "signed with another key"},
       {"value above the modulus", body + "EAD" + std::string(256, 'F'), "not below the modulus"},
   };
   for (const Case& c : cases) {
@@ -262,8 +265,10 @@ TEST_F(EadTest, KeySettingErrorsNameTheSettingNeverTheDigits) {
       {"short modulus", {{"EadKeyModulus", n.substr(2)}, {"EadKeyPrivateExponent", d}}, "setting EadKeyModulus"},
       {"not hexadecimal", {{"EadKeyModulus", n}, {"EadKeyPrivateExponent", d.substr(1) + "Z"}},
        "setting EadKeyPrivateExponent holds a character that is not a hexadecimal digit at position 256"},
-      {"wrong public exponent", {{"EadKeyModulus", n}, {"EadKeyPrivateExponent", d}, {"EadKeyPublicExponent", "3"}},
+      {"wrong public exponent", {{"EadKeyModulus", n}, {"EadKeyPrivateExponent", d}, {"EadKeyPublicExponent", "10003"}},
        "do not form one RSA key"},
+      {"small public exponent", {{"EadKeyModulus", n}, {"EadKeyPrivateExponent", d}, {"EadKeyPublicExponent", "3"}},
+       "public exponent 3; the EAD signature needs a public exponent of at least 65537"},
       {"file and numbers", {{"EadKeyFile", keys_.privateFile.string()}, {"EadKeyModulus", n}}, "not both"},
       {"missing file", {{"EadKeyFile", "no such key.pem"}}, "no such key.pem"},
   };

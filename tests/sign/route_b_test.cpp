@@ -243,3 +243,19 @@ TEST_F(RouteBTest, StandInFunctionsMakeKeysSignAndCheck) {
 }
 
 }  // namespace
+
+// A signed write through route B: signed before it takes its name; with no
+// library the file stays unsigned, so it never replaces the signed one.
+TEST_F(RouteBTest, SignedWritesThroughRouteBNeverLeaveAnUnsignedFile) {
+  const fs::path file = dir_ / "PAFNFCE.txt";
+  UseLibrary(SIGN_BEMA_LIB);
+  kal::WriteFileAtomic(file, "J1 1\r\n", sign::RouteBSignStep());
+  const sign::PublicKey pub = sign::PublicKey::FromPemFile(keys_.publicFile);
+  ASSERT_TRUE(sign::VerifyFile(file, pub).valid);
+  const std::string signedBefore = ReadBytes(file);
+
+  UseLibrary((dir_ / "no_such_library.so").string());
+  EXPECT_THROW(kal::WriteFileAtomic(file, "J1 2\r\n", sign::RouteBSignStep()), std::runtime_error);
+  EXPECT_EQ(ReadBytes(file), signedBefore);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
+}

@@ -8,6 +8,7 @@
 #include "Srv_kal00700/alteracao.h"
 #include "Srv_kal00700/estoque.h"
 #include "kal/cripto.h"
+#include "kal/faults.h"
 #include "kal/rtl.h"
 #include "store_fixture.h"
 
@@ -181,6 +182,50 @@ TEST_P(Estoque, FailedInstantUpdateKeepsTheTrigger) {
   store().exec("DELETE FROM NOVOCODIGO");
   store().exec("UPDATE POSESTATU SET QTTOTALESTOQ = 2");
   EXPECT_EQ(store().counters(), "HTVLPOSESTATUQTTOTALESTOQ0001100");
+}
+
+// Every statement of the stock instant failed in turn (the drop, the update,
+// the reinstallation, the check): the run fails, the triggers are still in
+// place, the instant is as it was, and a later change made outside the
+// program is still marked.
+TEST_P(Estoque, EveryFailedStepOfTheReinstallKeepsTheTriggers) {
+  turno("2024-01-16");
+  posEstatu("100", "1", 1.0, 1.0);
+  srv::InstallTriggerHomologa();
+  ASSERT_TRUE(srv::TriggerHomologaInstalled());
+  const std::string before = store().scalar("SELECT COUNT(*) FROM POSESTATU WHERE DTHOMOLOGATVL IS NULL");
+  std::vector<std::string> failed;
+  for (int n = 1;; ++n) {
+    ASSERT_LT(n, 50) << "the stock instant never ran without a fault";
+    int count = 0;
+    std::string name;
+    kal::faults::ScopedHook hook([&](kal::faults::Step step, std::string_view what) {
+      if (step != kal::faults::Step::Statement || ++count != n) return false;
+      name = std::string(what);
+      return true;
+    });
+    const auto r = srv::getDataHoraEstoque("BE01", "");
+    if (name.empty()) {
+      EXPECT_TRUE(std::holds_alternative<std::string>(r));
+      break;
+    }
+    failed.push_back(name);
+    ASSERT_TRUE(std::holds_alternative<kal::ErrorText>(r)) << "statement " << n << " (" << name << ") failed";
+    EXPECT_NE(std::get<kal::ErrorText>(r).text.find(name), std::string::npos) << std::get<kal::ErrorText>(r).text;
+    EXPECT_TRUE(srv::TriggerHomologaInstalled()) << name;
+    EXPECT_EQ(store().scalar("SELECT COUNT(*) FROM POSESTATU WHERE DTHOMOLOGATVL IS NULL"), before) << name;
+    store().exec("DELETE FROM NOVOCODIGO");
+    store().exec("UPDATE POSESTATU SET QTTOTALESTOQ = QTTOTALESTOQ + 1");
+    EXPECT_EQ(store().counters(), "HTVLPOSESTATUQTTOTALESTOQ0001100") << name;
+  }
+  for (const char* step : {"acmRetiraTriggerHomologa", "acmDataEstoque", "acmHomologaPosEstAtuSQL",
+                           "adqTriggerHomologa"})
+    EXPECT_NE(std::find(failed.begin(), failed.end(), step), failed.end()) << step << " was never failed";
+  // A store without its triggers is told apart.
+  srv::DropTriggerHomologa();
+  EXPECT_FALSE(srv::TriggerHomologaInstalled());
+  srv::InstallTriggerHomologa();
+  EXPECT_TRUE(srv::TriggerHomologaInstalled());
 }
 
 TEST_P(Estoque, NfceInstantIsTheLastTurnAndIsRecorded) {

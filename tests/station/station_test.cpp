@@ -225,9 +225,18 @@ TEST_F(Station, EncipheredFieldsAreDecipheredAndReadAfresh) {
   writeTavolo("Tavolo.cds", "", "", 0, "OUTRA");
   EXPECT_EQ(st::StationSerial(dir_), "OUTRA");
 
-  // Written with another key, the text matches nothing (and is no error).
+  // Written with another key, the field deciphers to bytes that are not
+  // text: an error naming the file and the field, and the key.
   write("Tavolo.cds", {{"NRSERIEECF", FieldType::String, 80}}, {{kal::Cripto("BE0912", kal::CriptoKey() + 1)}});
-  EXPECT_NE(st::StationSerial(dir_), "BE0912");
+  try {
+    st::StationSerial(dir_);
+    ADD_FAILURE() << "a serial deciphered with the wrong key was accepted";
+  } catch (const std::runtime_error& e) {
+    const std::string m = e.what();
+    for (const char* part : {"Tavolo.cds", "NRSERIEECF", "CriptoKey"})
+      EXPECT_NE(m.find(part), std::string::npos) << part << " not in: " << m;
+  }
+  EXPECT_THROW(st::CheckCipherKey(dir_), std::runtime_error);
 
   const int key = kal::CriptoKey();
   std::vector<Col> cols;
