@@ -4,6 +4,7 @@
 #include "Cli_kal00700/messages/catalogue.h"
 #include "Cli_kal00700/products/arquivo_texto.h"
 #include "Srv_kal00700/indice_tecnico.h"
+#include "dor00001/fiscal_printer.h"
 #include "dor00002/dialogs.h"
 #include "kal/datetime.h"
 
@@ -11,10 +12,9 @@ namespace cli::form {
 
 void TfrmRelFiscais::GravaArquivoTexto(const std::string& tipo, ds::Dataset& dados) {
   const std::optional<products::ArquivoTexto> r =
-      products::GravaArquivoTexto(tipo, dados, DiretorioMenuFiscal(), diretorioExecutavel(), kal::Now());
+      products::GravaArquivoTexto(tipo, dados, DiretorioMenuFiscal(), diretorioExecutavel(), kal::Now(),
+                                  dor00001::AssinaturaEad(printer()));
   if (!r) return;
-  std::string assinatura;
-  printer().geraEad(r->arquivo, "1", assinatura);
   arquivoGerado = r->arquivo;
   const char* chave = products::TipoArquivoTexto(tipo) == "SINTEGRA" ? "Diretorio_Sintegra" : "Diretorio_IndTecnico";
   MostraTexto(msgPadrao().Msg(chave) + " " + DiretorioMenuFiscal().string() + " Arquivo: " + r->arquivo.filename().string(),

@@ -46,16 +46,21 @@ std::string NomeArquivoTexto(std::string_view tipo, std::string_view nrLaudo, ka
 
 std::optional<ArquivoTexto> GravaArquivoTexto(std::string_view tipo, ds::Dataset& dados,
                                               const std::filesystem::path& diretorio,
-                                              const std::filesystem::path& stationDir, kal::TDateTime agora) {
+                                              const std::filesystem::path& stationDir, kal::TDateTime agora,
+                                              const kal::SignStep& assina) {
   const std::string t = TipoArquivoTexto(tipo);
   if (t.empty()) return std::nullopt;
   const std::string laudo = t == "SINTEGRA" ? NrLaudoArquivoTexto(stationDir) : std::string();
   ArquivoTexto r;
   r.arquivo = diretorio / NomeArquivoTexto(t, laudo, agora);
   // The lines are built first and the file written in one piece, so a
-  // failure on any record leaves no half-written file.
+  // failure on any record leaves no half-written file; a signed file is
+  // signed before it takes its name, so a failed signature leaves none.
   const std::vector<std::string> linhas = LinhasArquivoTexto(t, dados);
-  kal::WriteLegalFile(r.arquivo, linhas);
+  if (assina)
+    kal::WriteLegalFile(r.arquivo, linhas, assina);
+  else
+    kal::WriteLegalFile(r.arquivo, linhas);
   r.linhas = linhas.size();
   return r;
 }

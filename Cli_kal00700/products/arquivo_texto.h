@@ -14,6 +14,7 @@
 
 #include "dataset/dataset.h"
 #include "kal/datetime.h"
+#include "kal/files.h"
 
 namespace cli::products {
 
@@ -46,8 +47,11 @@ struct ArquivoTexto {
 // Writes the file of the kind into `diretorio` in one piece (an existing
 // file of the name is replaced; a failed write leaves nothing behind and
 // raises std::runtime_error naming the path). Nothing for an unknown kind.
+// With a signature step the file is signed before it takes its name: a
+// failed signature leaves an earlier file of the name as it was.
 std::optional<ArquivoTexto> GravaArquivoTexto(std::string_view tipo, ds::Dataset& dados,
                                               const std::filesystem::path& diretorio,
-                                              const std::filesystem::path& stationDir, kal::TDateTime agora);
+                                              const std::filesystem::path& stationDir, kal::TDateTime agora,
+                                              const kal::SignStep& assina = {});
 
 }  // namespace cli::products

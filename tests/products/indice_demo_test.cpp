@@ -1,5 +1,7 @@
 // The technical production index from its button on a demo station (today
 // 02/04/2024 09:07:05), and the Sintegra kind of the writer.
+#include <sys/stat.h>
+
 #include "Cli_kal00700/messages/catalogue.h"
 #include "Srv_kal00700/indice_tecnico.h"
 #include "kal/files.h"
@@ -126,4 +128,18 @@ TEST_F(IndiceTecnicoDemo, SintegraKindNamedAfterTheReportNumber) {
   form->GravaArquivoTexto("SPED", s);
   EXPECT_TRUE(sink.messages.empty());
   EXPECT_TRUE(form->arquivoGerado.empty());
+}
+
+// A signature the printer layer refuses (a private key others can read)
+// leaves no index file under its name, signed or not, and says why.
+TEST_F(IndiceTecnicoDemo, ARefusedSignatureLeavesNoFile) {
+  criaEstacao(3);
+  ASSERT_EQ(::chmod((dir / "ead_private.pem").c_str(), 0644), 0);
+  ASSERT_TRUE(form->Click("blbIndiceProd"));
+  EXPECT_FALSE(fs::exists(arquivo()));
+  for (const auto& e : fs::directory_iterator(menuFiscal()))
+    EXPECT_EQ(e.path().filename().string().rfind("INDTECNICO", 0), std::string::npos) << e.path();
+  ASSERT_EQ(sink.messages.size(), 1u) << ::testing::PrintToString(textos());
+  EXPECT_EQ(sink.messages[0].kind, kal::TTipoMsg::Erro);
+  EXPECT_NE(sink.messages[0].text.find("ead_private.pem"), std::string::npos) << sink.messages[0].text;
 }
