@@ -190,6 +190,14 @@ TEST(EfdComposer, OlderPeriodsTakeTheirLayoutsFieldsAndBlocks) {
     efd::Arquivo a = Fixture();
     a.dtIni = kal::EncodeDate(c.ano, 3, 1);
     a.dtFin = kal::EncodeDate(c.ano, 3, 31);
+    // The documents move to that month, their keys with them.
+    const std::string aamm = std::to_string(c.ano % 100 + 100).substr(1) + "03";
+    for (auto& d : a.documentos) {
+      d.data = kal::EncodeDate(c.ano, 3, 5);
+      d.chave.replace(2, 4, aamm);
+    }
+    for (auto& z : a.ecfs[0].reducoes) z.data = kal::EncodeDate(c.ano, 3, 5);
+    a.inventario->data = a.dtFin;
     const auto linhas = efd::ComporEfd(a);
     const auto l = efdtest::Le(linhas);
     EXPECT_TRUE(l.ok()) << c.ano << "\n" << efdtest::Erros(l);
@@ -246,6 +254,9 @@ TEST(EfdReader, FindsTheFaultsOfABrokenFile) {
     if (it != l.end()) *it = para;
     return l;
   };
+  const std::string nfe =
+      "|C100|1|0|000123|55|00|1|101|42260111222333000181550010000001011000000010|03012026|03012026|125,00|0|5,00|"
+      "0,00|130,00|9|0,00|0,00|0,00|125,00|21,25|0,00|0,00|0,00|0,00|0,00|0,00|0,00|";
   auto sem = [&](const std::string& de) {
     auto l = bom;
     l.erase(std::remove(l.begin(), l.end(), de), l.end());
@@ -276,6 +287,12 @@ TEST(EfdReader, FindsTheFaultsOfABrokenFile) {
              "0,00|6,00|9|0,00|0,00|0,00|0,00|0,00||||||||"),
        "an NFC-e with COD_PART"},
       {troca("|D001|1|", "|D001|0|"), "IND_MOV 0 for an empty block"},
+      {troca("|C405|05012026|1|120|4567|150000,00|510,00|", "|C405|05022026|1|120|4567|150000,00|510,00|"),
+       "a reduction Z dated outside the period"},
+      {troca(nfe, std::string(nfe).replace(nfe.find("|101|"), 5, "|102|")), "the key's number is 000000101"},
+      {troca(nfe, std::string(nfe).replace(nfe.find("|03012026|03012026|"), 19, "|03022026|03022026|")),
+       "dated outside the period"},
+      {troca("|9900|C470|3|", "|9900|C470|três|"), "not a number"},
       {troca("|H005|31012026|350,00|01|", "|H005|31012026|351,00|01|"), "VL_INV differs"},
   };
   for (const auto& [linhas, texto] : casos) {

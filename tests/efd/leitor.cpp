@@ -69,6 +69,8 @@ bool data(const std::string& s, int& d, int& m, int& a) {
 
 const char kBlocos[] = "0BCDEGHK19";
 
+void Referencias(Leitura& l, const Registro& abertura);
+
 }  // namespace
 
 std::int64_t Centavos(const std::string& c) {
@@ -213,7 +215,11 @@ Leitura Le(const std::vector<std::string>& linhas) {
   for (const auto* r : l.todos("9900")) {
     if (r->campos.size() != 3) continue;
     if (declarado.count(r->campo(2))) erro(r->linha, "a second 9900 for " + r->campo(2));
-    declarado[r->campo(2)] = std::stoll(r->campo(3));
+    try {
+      declarado[r->campo(2)] = std::stoll(r->campo(3));
+    } catch (const std::exception&) {
+      erro(r->linha, "9900 with a count that is not a number: " + r->campo(3));
+    }
   }
   for (const auto& [reg, q] : l.porTipo) {
     if (!declarado.count(reg)) l.erros.push_back("no 9900 for " + reg);
@@ -233,7 +239,23 @@ Leitura Le(const std::vector<std::string>& linhas) {
     erro(r[0]->linha, "9999 counts " + r[0]->campo(2) + "; the file has " + std::to_string(l.registros.size()));
   if (!l.erros.empty()) return l;  // the rest reads fields that may be absent
 
-  // References and the rules of documents, profiles and totals.
+  try {
+    Referencias(l, abertura);
+  } catch (const std::exception& e) {
+    l.erros.push_back(std::string("a value the reader cannot read: ") + e.what());
+  }
+  return l;
+}
+
+namespace {
+
+// The references and the rules of documents, profiles and totals.
+void Referencias(Leitura& l, const Registro& abertura) {
+  auto erro = [&](int n, const std::string& e) { l.erros.push_back("line " + std::to_string(n) + ": " + e); };
+  const std::string inicio = abertura.campo(4), fim = abertura.campo(5);
+  // ddmmyyyy as yyyymmdd, for comparing.
+  auto ordem = [](const std::string& d) { return d.size() == 8 ? d.substr(4) + d.substr(2, 2) + d.substr(0, 2) : d; };
+  auto noPeriodo = [&](const std::string& d) { return ordem(d) >= ordem(inicio) && ordem(d) <= ordem(fim); };
   std::set<std::string> unidades, itens, participantes;
   for (const auto* r : l.todos("0190"))
     if (!unidades.insert(r->campo(2)).second) erro(r->linha, "unit " + r->campo(2) + " twice");
@@ -291,6 +313,19 @@ Leitura Le(const std::vector<std::string>& linhas) {
       if (regular && r.campo(9).size() != 44) erro(r.linha, "an access key of " + std::to_string(r.campo(9).size()));
       int d, m, a;
       if (regular && !data(r.campo(10), d, m, a)) erro(r.linha, "DT_DOC not ddmmyyyy");
+      else if (regular && !noPeriodo(r.campo(10))) erro(r.linha, "a regular document dated outside the period");
+      // The access key tells the document's month, issuer, model, series and number.
+      const std::string& k = r.campo(9);
+      if (k.size() == 44) {
+        auto zeros = [](std::string v, std::size_t n) { return std::string(n - std::min(n, v.size()), '0') + v; };
+        if (k.substr(20, 2) != r.campo(5)) erro(r.linha, "the key's model is " + k.substr(20, 2));
+        if (k.substr(22, 3) != zeros(r.campo(7), 3)) erro(r.linha, "the key's series is " + k.substr(22, 3));
+        if (k.substr(25, 9) != zeros(r.campo(8), 9)) erro(r.linha, "the key's number is " + k.substr(25, 9));
+        if (regular && r.campo(10).size() == 8 && k.substr(2, 4) != r.campo(10).substr(6, 2) + r.campo(10).substr(2, 2))
+          erro(r.linha, "the key's month is " + k.substr(2, 4));
+        if (r.campo(3) == "0" && k.substr(6, 14) != abertura.campo(7) && !abertura.campo(7).empty())
+          erro(r.linha, "an own document whose key names another issuer");
+      }
     } else if (r.reg() == "C170") {
       if (doc && doc->campo(5) == "65") erro(r.linha, "C170 below an NFC-e");
     } else if (r.reg() == "C190") {
@@ -304,6 +339,9 @@ Leitura Le(const std::vector<std::string>& linhas) {
       if (c >= '1' && c <= '3') creditos += Centavos(r.campo(7));
     } else if (r.reg() == "C490") {
       debitos += Centavos(r.campo(7));
+    } else if (r.reg() == "C405") {
+      fechaDoc();
+      if (!noPeriodo(r.campo(2))) erro(r.linha, "a reduction Z dated outside the period");
     } else if (r.reg() == "C460") {
       if (r.campo(3) == "02" && !r.campo(5).empty()) erro(r.linha, "a cancelled coupon with values");
     } else if (r.reg() == "H005") {
@@ -326,8 +364,9 @@ Leitura Le(const std::vector<std::string>& linhas) {
   } else {
     l.erros.push_back("not one E110");
   }
-  return l;
 }
+
+}  // namespace
 
 Leitura LeArquivo(const std::string& bytes) {
   if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {

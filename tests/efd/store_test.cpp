@@ -100,8 +100,7 @@ class EfdStore : public srvtest::StoreTest {
                            {"NRLOTEESTQ", "1"}, {"NRSUBLOTE", "1"}, {"QTTOTALESTOQ", q}, {"VRTOTALESTOQ", v}});
   }
 
-  std::vector<std::string> gera(const std::string& livro) {
-    kal::Settings s;
+  std::vector<std::string> gera(const std::string& livro, kal::Settings s = {}) {
     s.set("Sped.ContabilistaNome", "ANA CONTADORA");
     s.set("Sped.ContabilistaCpf", "529.982.247-25");
     return efd::GeraEfd(store().conn(),
@@ -164,6 +163,22 @@ TEST_P(EfdStore, ProfileAFromABookWithoutProfile) {
   EXPECT_EQ(l.porTipo.count("H001") ? l.todos("H001").at(0)->campo(2) : "", "1");
   // The coupon of the 31st has no reduction Z in the store, so no C405 to go under.
   EXPECT_EQ(l.porTipo.at("C460"), 1);
+}
+
+// A book that names no profile nor inventory takes the settings'.
+TEST_P(EfdStore, TheSettingsStandInForWhatTheBookLeavesOpen) {
+  kal::Settings s;
+  s.set("Sped.Perfil", "b");
+  s.set("Sped.Inventario", "S");
+  s.set("Sped.CodReceita", "10005");
+  s.set("Sped.DiaVencimento", "31");
+  const auto linhas = gera("21", s);
+  const auto l = efdtest::Le(linhas);
+  ASSERT_TRUE(l.ok()) << efdtest::Erros(l);
+  EXPECT_EQ(l.registros.front().campo(14), "B");
+  EXPECT_TRUE(tem(linhas, "|H010|P1|UN|5,000|5,000000|25,00|0||||0,00|"));
+  // Due on the last day of April when the day asked for does not exist there.
+  EXPECT_TRUE(tem(linhas, "|E116|000|10,03|30042025|10005|||||032025|"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EfdStore, ::testing::ValuesIn(srvtest::kEngines), srvtest::EngineParamName);
