@@ -241,6 +241,9 @@ TEST(EfdComposer, FieldFormats) {
   EXPECT_EQ(efd::Aliquota(700), "7,00");
   EXPECT_EQ(efd::DataEfd(kal::EncodeDate(2026, 3, 9)), "09032026");
   EXPECT_EQ(efd::Texto("  Açaí | tigela\r\n"), "Açaí   tigela");
+  // Latin-1 only: plain punctuation, nearest letters, "?" for the rest.
+  EXPECT_EQ(efd::Texto("Pão – “caseiro” …"), "Pão - \"caseiro\" ...");
+  EXPECT_EQ(efd::Texto("Crème brûlée \u20AC"), "Crème brûlée ?");
 }
 
 // The reader is the tests' judge: it must see the faults a validator refuses.

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "kal/files.h"
 #include "kal/text.h"
 
 namespace efd {
@@ -399,9 +400,26 @@ std::string DataEfd(kal::TDateTime d) {
 }
 
 std::string Texto(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c == '|' || (static_cast<unsigned char>(c) < 0x20) || c == 0x7f) c = ' ';
+  // The layout's text is Latin-1: typographic punctuation becomes its plain
+  // form, another character the code page lacks its nearest letter (or "?").
+  std::string plano;
+  for (std::size_t i = 0; i < s.size();) {
+    const char32_t c = kal::NextCodePoint(s, i);
+    switch (c) {
+      case U'\u2013': case U'\u2014': plano += '-'; break;
+      case U'\u2018': case U'\u2019': plano += '\''; break;
+      case U'\u201C': case U'\u201D': plano += '"'; break;
+      case U'\u2026': plano += "..."; break;
+      default: kal::AppendUtf8(plano, c);
+    }
+  }
+  const std::string latin = kal::DecodeCodePage(kal::EncodeCodePage(plano, kal::CodePage::Latin1), kal::CodePage::Latin1);
+  std::string r;
+  for (std::size_t i = 0; i < latin.size();) {
+    const char32_t c = kal::NextCodePoint(latin, i);
+    if (c == U'|' || c < 0x20 || (c >= 0x7F && c <= 0x9F)) r += ' ';  // a "|" would split the field
+    else kal::AppendUtf8(r, c);
+  }
   return kal::Trim(r);
 }
 
