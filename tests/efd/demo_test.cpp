@@ -42,6 +42,8 @@ TEST_F(EfdDemo, TheMonthInProfileAReadsBackWithoutError) {
   const auto linhas = gera(pedido("10"));
   const auto l = lido(linhas);
   ASSERT_TRUE(l.ok()) << efdtest::Erros(l);
+  // The generator stores each line in ARQSSINTEGRA.DSARQSINTEGRA, 1000 characters.
+  for (const auto& s : linhas) EXPECT_LE(s.size(), 1000u) << s;
   const auto& abertura = l.registros.front();
   EXPECT_EQ(abertura.campo(2), "018");
   EXPECT_EQ(abertura.campo(3), "0");
