@@ -21,6 +21,7 @@ void registerVendas(Catalogue& c);         // sales.cpp: registers A2, J1 and J2
 void registerMesas(Catalogue& c);          // tables.cpp: tables, accounts and orders (S2, S3), transfers
 void registerArquivosLegais(Catalogue& c); // legal.cpp: card change, requisitions, CPF/CNPJ, Sintegra, XML checks
 void registerPrecos(Catalogue& c);         // prices.cpp: base prices and price rules
+void registerEfd(Catalogue& c);            // efd.cpp: the EFD ICMS/IPI file of a period
 
 struct Group {
   const char* name;
@@ -42,6 +43,7 @@ inline constexpr Group kGroups[] = {
     {"tables", registerMesas},
     {"legal", registerArquivosLegais},
     {"prices", registerPrecos},
+    {"efd", registerEfd},
 };
 
 }  // namespace srv::sql

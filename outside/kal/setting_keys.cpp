@@ -19,6 +19,7 @@ const std::vector<std::string>& KnownSettingKeys() {
       "CodigoNacionalECF.*",
       "PortaImpNF.*",       "ImpNFTimeout",           "ImpNFBaud",       "ImpNFCodePage",
       "ImpNFEscPos.*",       "StatementTimeout",      "ImpFiscalLockTimeout",
+      "Sped.*",
   };
   return keys;
 }

@@ -13,6 +13,7 @@
 #include "kal/datetime.h"
 #include "kal/files.h"
 #include "tools/demo/relatorios.h"
+#include "tools/demo/efd_demo.h"
 #include "kal/rtl.h"
 #include "kal/settings.h"
 #include "kal/text.h"
@@ -140,6 +141,7 @@ void WriteSettingsFile(const std::filesystem::path& dir, const Options& o) {
     text += "# The station files' cipher key (it must equal the host's).\nCriptoKey = " +
             std::to_string(kal::CriptoKey()) + "\n";
   text += ReportSettingsText();
+  text += EfdSettingsText();
   WritePrivateFile(dir / "menufiscal.conf", text);
 }
 

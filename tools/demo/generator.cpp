@@ -28,6 +28,7 @@
 #include "tools/demo/demo.h"
 #include "tools/demo/generator.h"
 #include "tools/demo/relatorios.h"
+#include "tools/demo/efd_demo.h"
 #include "tools/demo/rng.h"
 #include "tools/demo/store_writer.h"
 
@@ -483,6 +484,7 @@ Summary Generator::run() {
   }
   openOrders(tradingDays_.back());
   AddReportRows(db_, f_.filial, tradingDays_.back().date);
+  AddEfdBooks(db_);
   sintegra();
   xmlFlags();
   notes();

@@ -133,7 +133,8 @@ std::vector<Table> build() {
                {"CDFILIAL", "CDCAIXA", "NRSEQVENDA", "NRSEQUITVEND", "CDIMPOSTO"}});
 
   t.push_back({"LIVROMAGNETICO", "electronic tax books",
-               {V("CDLIVROMAG", 10), V("NMLIVROMAG", 50)},
+               {V("CDLIVROMAG", 10), V("NMLIVROMAG", 50), V("IDFINALIDADE", 1), V("IDPERFIL", 1),
+                V("IDINVENTARIO", 1)},
                {"CDLIVROMAG"}});
 
   t.push_back({"LOJA", "shops of a branch with their stock place",
