@@ -30,7 +30,10 @@ class Log {
     out_.open(ArquivoLog(), std::ios::app | std::ios::binary);
   }
   void operator()(const std::string& texto) {
-    const std::string linha = kal::FormatDateTime("yyyy-mm-dd hh:nn:ss", kal::Now()) + " " + texto;
+    // One line per entry: the module shows the last one as the reason.
+    std::string linha = kal::FormatDateTime("yyyy-mm-dd hh:nn:ss", kal::Now()) + " " + texto;
+    for (char& c : linha)
+      if (c == '\n' || c == '\r') c = ' ';
     if (out_) out_ << linha << "\n" << std::flush;
   }
 
