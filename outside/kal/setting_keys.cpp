@@ -19,6 +19,8 @@ const std::vector<std::string>& KnownSettingKeys() {
       "CodigoNacionalECF.*",
       "PortaImpNF.*",       "ImpNFTimeout",           "ImpNFBaud",       "ImpNFCodePage",
       "ImpNFEscPos.*",
+      "TvlTabTempoLimite",  "SintegraConvenio",       "SintegraNatureza", "SintegraFinalidade",
+      "SintegraRegistros60",
   };
   return keys;
 }
