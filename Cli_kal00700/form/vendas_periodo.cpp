@@ -164,6 +164,9 @@ bool TfrmRelFiscais::executaGerador(const std::vector<std::string>& campos, cons
                   kal::TTipoMsg::Erro, station.IDESQUEMA);
       return false;
     }
+    // The waiting window shows the time against the limit (and paints).
+    dialogs().UpdBarraProgresso(static_cast<int>(passou.count()), limite,
+                                std::to_string(passou.count()) + " s / " + std::to_string(limite) + " s");
     if (progressoGerador) progressoGerador(static_cast<int>(passou.count()), limite);
     std::this_thread::sleep_for(std::chrono::milliseconds(intervaloEspera));
   }

@@ -173,6 +173,8 @@ TEST_F(VendasPeriodo, AFailedStartAFailureAndTheTimeLimitAreReported) {
   EXPECT_NE(textos().back().find("não terminou em 1 segundos (TvlTabTempoLimite)"), std::string::npos)
       << textos().back();
   EXPECT_GT(progresso, 0);
+  ASSERT_FALSE(dialogs->ChamadasDe("UpdBarraProgresso").empty());
+  EXPECT_EQ(dialogs->ChamadasDe("UpdBarraProgresso").back().argumentos.at(1), "1");
   EXPECT_EQ(form->ntbMenuFiscal.page, "SINTEGRA");
   EXPECT_EQ(dialogs->ChamadasDe("DesativaProcesso").size(), dialogs->ChamadasDe("AtivaProcesso").size());
 
