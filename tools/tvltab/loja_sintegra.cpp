@@ -29,7 +29,7 @@ q::Statement Consulta(std::string nome, std::vector<q::Param> params, std::vecto
 const q::Param kFilial{"P_CDFILIAL", q::ParamType::Text, 4};
 const q::Param kIni{"P_DTINI", q::ParamType::DateTime, 0};
 const q::Param kFim{"P_DTFIM", q::ParamType::DateTime, 0};
-// The day after the period, for instants (a note's issue).
+// The day after the period, for instants (when a note was emitted).
 const q::Param kDepois{"P_DTDEPOIS", q::ParamType::DateTime, 0};
 
 std::int64_t Cents(const ds::Field& f) { return f.IsNull() ? 0 : std::llround(f.AsFloat() * 100.0); }
