@@ -84,7 +84,7 @@ const std::vector<AberturaPagina>& paginas() {
       {"OUTROS", {"blbArquivoMfd"}, {"blbReqExterna"}, 271},
       {"REGISTROS PAF - ECF", {"sbtRegpadecf"}, {"sbtRegpadecf"}, 177},
       {"VENDACPFCNPJ", {"blbVendaCPFCNPJ"}, {"blbVendaCPFCNPJ"}, 177},
-      {"SINTEGRA", {"blbVendaPeriodo"}, {}, 271},
+      {"SINTEGRA", {"blbMaisOpcoes", "blbVendaPeriodo"}, {}, 271},
       {"ESTOQUE", {"sbtRegpadecf", "datas", "blbPAFECF"}, {"sbtRegpadecf", "datas", "blbPAFECF"}, 90},
       {"ESTOQUEPARC",
        {"sbtRegpadecf", "datas", "blbPAFECF", "sbtEstoqueParc"},

@@ -33,5 +33,7 @@ void addRelatorioCommands(CLI::App& app);
 // of its findings, noted here by main() instead of ending the run.
 void addCheckCommands(CLI::App& app);
 void NoteSettingsError(const std::string& message);
+// vendas-periodo: the Sintegra or SPED file through the generator program.
+void addVendasPeriodoCommands(CLI::App& app);
 
 }  // namespace host

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   host::addArquivosLegaisCommands(app);
   host::addRelatorioCommands(app);
   host::addCheckCommands(app);
+  host::addVendasPeriodoCommands(app);
 
   try {
     app.parse(argc, argv);

@@ -298,6 +298,7 @@ void TfrmRelFiscais::registerControls() {
   on("btnEstoqueProx", &TfrmRelFiscais::btnEstoqueProxClick);
   on("btnMesaAberAnt", &TfrmRelFiscais::btnMesaAberAntClick);
   on("btnMesaAberProx", &TfrmRelFiscais::btnMesaAberProxClick);
+  registraVendasPeriodo();
 }
 
 Control* TfrmRelFiscais::FindControl(std::string_view name) {

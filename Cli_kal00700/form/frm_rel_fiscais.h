@@ -304,6 +304,26 @@ class TfrmRelFiscais {
   // The magnetic books (GetLivroMagnetico); the data module's by default.
   std::function<kal::ServerResult<ds::Dataset>()> pesquisaLivroMagnetico;
 
+  // ---- Vendas do Período (vendas_periodo.cpp) ----
+  void blbVendaPeriodoClick();
+  void sbtMudaSintegraClick();
+  void sbtMudaSpedClick();
+  void sbtGeraSintegraClick();
+  void sbtGeraSpedClick();
+  void sbtGerarSintegraClick();
+  ds::Dataset cdsEmpresa{"cdsEmpresa"}, cdsSintegra{"cdsSintegra"};
+  // The generator program: this path when set, else TvlTab beside the
+  // host's executable (then in the station directory), found without regard
+  // to letter case.
+  std::filesystem::path geradorVendasPeriodo;
+  std::filesystem::path GeradorVendasPeriodo() const;
+  // Whether a process of that name runs (ProcessoRodando; tests replace it),
+  // the pause between two looks in milliseconds, and the progress of the
+  // wait (seconds waited, the limit) for a terminal.
+  std::function<bool(std::string_view)> processoRodando;
+  int intervaloEspera = 1000;
+  std::function<void(int, int)> progressoGerador;
+
   // Closing a page (every page close button and Esc).
   void FechaPainel();
 
@@ -342,6 +362,10 @@ class TfrmRelFiscais {
   std::vector<bool> visiveisPrimeiraPagina_;
   std::vector<Geometry> foraDaJanela_;
   void registraRelatorios();
+  void registraVendasPeriodo();
+  // Starts the generator with the fields and waits for it; true when it
+  // ended well and "SINTEGRA NOVO" is shown.
+  bool executaGerador(const std::vector<std::string>& campos, const char* chaveAguarde);
   void verificaEnvioXml(const char* tipo);
   void abrePagina(std::string_view page, int height);
   // Runs a handler as the window runs an event: Abort ends it silently, any

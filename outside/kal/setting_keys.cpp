@@ -20,6 +20,8 @@ const std::vector<std::string>& KnownSettingKeys() {
       "PortaImpNF.*",       "ImpNFTimeout",           "ImpNFBaud",       "ImpNFCodePage",
       "ImpNFEscPos.*",       "StatementTimeout",      "ImpFiscalLockTimeout",
       "Sped.*",
+      "TvlTabTempoLimite",  "SintegraConvenio",       "SintegraNatureza", "SintegraFinalidade",
+      "SintegraRegistros60",
   };
   return keys;
 }

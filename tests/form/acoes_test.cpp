@@ -18,8 +18,7 @@ namespace {
 // When the last action lands the list is empty and no button is left
 // without one.
 const std::set<std::string> kSemAcaoAinda = {
-    "blbVendaPeriodo", "blbAtoCotepe", "sbtMudaSintegra", "sbtMudaSped", "sbtGeraSintegra", "sbtGeraSped",
-    "sbtGerarSintegra",
+    "blbAtoCotepe",
 };
 
 ds::Dataset linhas(const char* nome, std::vector<std::string> campos, std::vector<std::vector<ds::Value>> rows) {

@@ -34,6 +34,14 @@ check_root() {
   case "$file" in "$station"/Dados/MenuFiscal/*) ;; *) fail "registers file outside the station: $file" ;; esac
   (cd / && env -i PATH=/usr/bin:/bin "$bin" --station "$station" ead verify "$file" >/dev/null) ||
     fail "the registers file made from $root does not verify"
+  # The generator program beside the host, run by Vendas do Período.
+  [ -x "$root/usr/bin/TvlTab" ] || fail "TvlTab not installed beside the host"
+  local sintegra
+  sintegra="$(cd / && env -i PATH=/usr/bin:/bin MENUFISCAL_NOW="2025-02-10 10:00:00" \
+            "$bin" --station "$station" vendas-periodo sintegra 01/01/2025 03/01/2025 2>/dev/null)" ||
+    fail "vendas-periodo from $root"
+  (cd / && env -i PATH=/usr/bin:/bin "$bin" --station "$station" ead verify "$sintegra" >/dev/null) ||
+    fail "the Sintegra file made from $root does not verify"
   local report
   report="$(cd / && env -i PATH=/usr/bin:/bin "$bin" --station "$station" check)" ||
     fail "check on the demo station of $root: $report"
