@@ -140,6 +140,34 @@ TEST_F(VendasPeriodoCli, TheDemoMonthFromAFormScript) {
   verificaArquivo(dir / "Dados" / "MenuFiscal" / nome);
 }
 
+// The SPED page from a form script: book 10, F3, "Gerar Arquivo ": the
+// month's EFD ICMS/IPI file, signed and read back whole.
+TEST_F(VendasPeriodoCli, TheSpedFileFromAFormScript) {
+  const fs::path script = dir.parent_path() / "sped.txt";
+  std::ofstream(script) << "click blbMaisOpcoes\nclick blbVendaPeriodo\nclick sbtMudaSped\n"
+                           "set edtDataIniVenda 01/03/2026\nset edtDataFinVenda 31/03/2026\nset edtLivroMag 10\n"
+                           "key F3\nstate\nclick sbtGerarSintegra\nmessages\n";
+  const testcli::Outcome o = roda("form " + script.string());
+  ASSERT_EQ(o.status, 0) << o.out;
+  EXPECT_NE(o.out.find("\"SINTEGRA NOVO\""), std::string::npos) << o.out;
+  const std::string marca = "Arquivo: ";
+  const std::size_t p = o.out.find(marca);
+  ASSERT_NE(p, std::string::npos) << o.out;
+  const fs::path arquivo =
+      dir / "Dados" / "MenuFiscal" / o.out.substr(p + marca.size(), o.out.find('"', p) - p - marca.size());
+  ASSERT_TRUE(fs::exists(arquivo)) << o.out;
+  const testcli::Outcome v = roda("ead verify " + arquivo.string());
+  EXPECT_EQ(v.status, 0) << v.out;
+  std::ifstream in(arquivo, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  const std::size_t ead = bytes.rfind("\r\nEAD");
+  ASSERT_NE(ead, std::string::npos);
+  const efdtest::Leitura lido = efdtest::LeArquivo(bytes.substr(0, ead + 2));
+  EXPECT_TRUE(lido.ok()) << efdtest::Erros(lido);
+  ASSERT_FALSE(lido.registros.empty());
+  EXPECT_EQ(lido.registros.front().reg(), "0000");
+}
+
 // The generator's statements on a PostgreSQL store give the same file as on
 // the embedded one.
 TEST_F(VendasPeriodoCli, APostgreSqlStoreGivesTheSameFile) {
