@@ -1,3 +1,6 @@
+#include <memory>
+#include <unordered_map>
+
 #include "Cli_kal00700/format/format.h"
 #include "Cli_kal00700/registers/campos_paf.h"
 #include "Cli_kal00700/registers/record.h"
@@ -68,6 +71,38 @@ Linhas RegistrosS2NFCe(ds::Dataset& cdsA2aux, const ValoresPaf& valores, const B
     linhas.push_back(r.str());
   }
   return linhas;
+}
+
+BuscaCoo BuscaCooDoPacote(const ds::Dataset& cooPeriodo) {
+  // The packet's rows of each sale (by its position in the packet), and an
+  // empty answer with GetCOO's fields, copied for every question.
+  struct Indice {
+    std::unordered_map<std::string, std::vector<int>> linhas;
+    ds::Dataset pacote;
+    ds::Dataset vazio{"cdsCoo"};
+    int ecf = -1, coo = -1;
+  };
+  auto indice = std::make_shared<Indice>();
+  indice->pacote = cooPeriodo;
+  ds::Dataset& p = indice->pacote;
+  const ds::Field& venda = p.FieldByName("NRVENDAREST");
+  indice->ecf = p.FieldByName("ECF_PARCIAL").Index();
+  indice->coo = p.FieldByName("COO_PARCIAL").Index();
+  for (p.First(); !p.Eof(); p.Next()) indice->linhas[venda.AsString()].push_back(p.RecNo() - 1);
+  indice->vazio.GetFieldDefs().Add("ECF_PARCIAL", ds::FieldType::String, 30);
+  indice->vazio.GetFieldDefs().Add("COO_PARCIAL", ds::FieldType::String, 10);
+  indice->vazio.CreateDataSet();
+  return [indice](const std::string& nrVendaRest) {
+    ds::Dataset resposta = indice->vazio;
+    const auto it = indice->linhas.find(nrVendaRest);
+    if (it == indice->linhas.end()) return resposta;
+    for (const int i : it->second) {
+      const std::vector<ds::Value>& row = indice->pacote.RowValues(i);
+      resposta.AppendRow({row[static_cast<std::size_t>(indice->ecf)], row[static_cast<std::size_t>(indice->coo)]});
+    }
+    resposta.First();
+    return resposta;
+  };
 }
 
 Linhas RegistrosS3(ds::Dataset& cdsA2aux, const ValoresPaf& valores) {
