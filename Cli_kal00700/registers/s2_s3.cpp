@@ -73,22 +73,20 @@ Linhas RegistrosS2NFCe(ds::Dataset& cdsA2aux, const ValoresPaf& valores, const B
   return linhas;
 }
 
-BuscaCoo BuscaCooDoPacote(const ds::Dataset& cooPeriodo) {
-  // The packet's rows of each sale (by its position in the packet), and an
-  // empty answer with GetCOO's fields, copied for every question.
+BuscaCoo BuscaCooDoPacote(ds::Dataset& cooPeriodo) {
+  // Each sale's (ECF_PARCIAL, COO_PARCIAL) pairs in the packet's order, and
+  // an empty answer with GetCOO's fields, copied for every question.
   struct Indice {
-    std::unordered_map<std::string, std::vector<int>> linhas;
-    ds::Dataset pacote;
+    std::unordered_map<std::string, std::vector<std::vector<ds::Value>>> linhas;
     ds::Dataset vazio{"cdsCoo"};
-    int ecf = -1, coo = -1;
   };
   auto indice = std::make_shared<Indice>();
-  indice->pacote = cooPeriodo;
-  ds::Dataset& p = indice->pacote;
+  ds::Dataset& p = cooPeriodo;  // read once, through its cursor
   const ds::Field& venda = p.FieldByName("NRVENDAREST");
-  indice->ecf = p.FieldByName("ECF_PARCIAL").Index();
-  indice->coo = p.FieldByName("COO_PARCIAL").Index();
-  for (p.First(); !p.Eof(); p.Next()) indice->linhas[venda.AsString()].push_back(p.RecNo() - 1);
+  const ds::Field& ecf = p.FieldByName("ECF_PARCIAL");
+  const ds::Field& coo = p.FieldByName("COO_PARCIAL");
+  for (p.First(); !p.Eof(); p.Next())
+    indice->linhas[venda.AsString()].push_back({ecf.AsValue(), coo.AsValue()});
   indice->vazio.GetFieldDefs().Add("ECF_PARCIAL", ds::FieldType::String, 30);
   indice->vazio.GetFieldDefs().Add("COO_PARCIAL", ds::FieldType::String, 10);
   indice->vazio.CreateDataSet();
@@ -96,10 +94,7 @@ BuscaCoo BuscaCooDoPacote(const ds::Dataset& cooPeriodo) {
     ds::Dataset resposta = indice->vazio;
     const auto it = indice->linhas.find(nrVendaRest);
     if (it == indice->linhas.end()) return resposta;
-    for (const int i : it->second) {
-      const std::vector<ds::Value>& row = indice->pacote.RowValues(i);
-      resposta.AppendRow({row[static_cast<std::size_t>(indice->ecf)], row[static_cast<std::size_t>(indice->coo)]});
-    }
+    for (const auto& row : it->second) resposta.AppendRow(row);
     resposta.First();
     return resposta;
   };
