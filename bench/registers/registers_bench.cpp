@@ -455,7 +455,8 @@ int Main(int argc, char** argv) {
     same = same && c.starts_with("identical");
     std::printf("   SQLite's file against %s: %s\n", reference.c_str(), c.c_str());
   }
-  std::printf("   %s\n", same ? "met" : "NOT met");
+  if (comPg || !reference.empty()) std::printf("   %s\n", same ? "met" : "NOT met");
+  else std::printf("   not measured\n");
   return 0;
 }
 
