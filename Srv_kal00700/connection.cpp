@@ -415,7 +415,9 @@ ds::Dataset TAdoConnection::OpenQuery(const sql::Statement& columnsOf, const sql
     st.exchange(soci::into(row));
     bindAll(st, holders, textFrom, pt, bindings);
     st.alloc();
-    st.prepare(pt.sql);
+    // Run once and dropped: on PostgreSQL one round trip (the statement
+    // with its values) instead of three (prepare, execute, deallocate).
+    st.prepare(pt.sql, soci::details::st_one_time_query);
     st.define_and_bind();
     bool more = st.execute(true);
     for (std::size_t i = 0; i < row.size(); ++i) {
@@ -490,12 +492,15 @@ ds::Dataset TAdoConnection::OpenQuery(const sql::Statement& columnsOf, const sql
   for (const auto& o : out) data.GetFieldDefs().Add(o.name, o.type, o.size);
   data.CreateDataSet();
   std::vector<ds::Value> values(out.size());
-  for (const auto& r : rows) {
+  for (auto& r : rows) {
     for (std::size_t k = 0; k < out.size(); ++k) {
       const ds::Value& v = r[static_cast<std::size_t>(out[k].source)];
       values[k] = out[k].declared ? toDeclared(v, out[k].type, out[k].name, columnsOf.name) : v;
     }
     data.AppendRecord(values);
+    // Each engine row is released once the packet holds it, so the result
+    // is not held twice while the packet is built.
+    std::vector<ds::Value>().swap(r);
   }
   data.First();
   return data;

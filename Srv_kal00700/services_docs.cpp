@@ -92,6 +92,11 @@ Packet GetCOO(const std::string& nrVendaRest) {
   return PacketService("adqCOO", ErrorForm::E, {{"P_NRVENDAREST", nrVendaRest}});
 }
 
+Packet GetCOOPeriodo(const std::string& cdFilial, const std::string& data, const std::string& dataFim) {
+  return PacketServicePeriodo("adqCOOPeriodo", ErrorForm::E, {{"P_CDFILIAL", cdFilial}}, "P_DATA", data,
+                              "P_DATAFIM", dataFim);
+}
+
 Packet Verifica_Sintegra(const std::string& cdFilial, const std::string& cdCaixa, const std::string& cdLoja) {
   return PacketService("adqBuscaSintegra", ErrorForm::E,
                        {{"P_CDFILIAL", cdFilial}, {"P_CDCAIXA", cdCaixa}, {"P_CDLOJA", cdLoja}});

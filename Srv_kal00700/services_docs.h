@@ -51,6 +51,9 @@ Packet GetS2CAN(const std::string& cdFilial, const std::string& cdCaixa, const s
                 const std::string& dataFim);
 // The last document of each printer for a restaurant sale (adqCOO).          E
 Packet GetCOO(const std::string& nrVendaRest);
+// GetCOO of every restaurant sale of the branch opened in the period, in
+// one packet: NRVENDAREST, ECF_PARCIAL, COO_PARCIAL, by sale and printer.
+Packet GetCOOPeriodo(const std::string& cdFilial, const std::string& data, const std::string& dataFim);
 
 // The stored Sintegra or SPED lines of the station (adqBuscaSintegra).       E
 Packet Verifica_Sintegra(const std::string& cdFilial, const std::string& cdCaixa, const std::string& cdLoja);

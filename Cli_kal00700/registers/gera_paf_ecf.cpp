@@ -182,11 +182,9 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   // The open tables and accounts, then their items.
   avanca();
   Carrega(d.cdsA2aux, Pacote(srv::GetS2OPEN(st.CDFILIAL, txIni, txFin), "GetS2OPEN"));
-  const BuscaCoo buscaCoo = [&d](const std::string& nrVendaRest) {
-    Carrega(d.cdsCoo, Pacote(srv::GetCOO(nrVendaRest), "GetCOO"));
-    return d.cdsCoo;
-  };
-  linhas.acrescenta(RegistrosS2(d.cdsA2aux, valores, buscaCoo));
+  // The last printer documents of all those orders in one statement.
+  Carrega(d.cdsCoo, Pacote(srv::GetCOOPeriodo(st.CDFILIAL, txIni, txFin), "GetCOOPeriodo"));
+  linhas.acrescenta(RegistrosS2(d.cdsA2aux, valores, BuscaCooDoPacote(d.cdsCoo)));
   avanca();
   d.cdsA2aux.EmptyDataSet();
   Carrega(d.cdsA2aux, Pacote(srv::GetS3(st.CDFILIAL, txIni, txFin), "GetS3"));

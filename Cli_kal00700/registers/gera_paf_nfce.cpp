@@ -113,16 +113,13 @@ ResultadoPafNfce GeraPafNfce(const PedidoPafNfce& pedido, AmbientePafNfce& amb) 
   if (amb.cdsProdutoEstoque->Active())
     Acrescenta(linhas, RegistrosE2NFCe(*amb.cdsProdutoEstoque, valores, hoje, estoque));
 
-  // The open tables and accounts, then their items. The order's last
-  // printer document is still asked for each table; this layout has no
-  // field for it.
+  // The open tables and accounts, then their items. The orders' last
+  // printer documents are still asked (one statement for all of them, whose
+  // failure ends the file as before); this layout has no field for them.
   avanca();
   Carrega(d.cdsA2aux, Pacote(srv::GetS2OPEN(st.CDFILIAL, pedido.dataIni, pedido.dataFin), "GetS2OPEN"));
-  const BuscaCoo buscaCoo = [&d](const std::string& nrVendaRest) {
-    Carrega(d.cdsCoo, Pacote(srv::GetCOO(nrVendaRest), "GetCOO"));
-    return d.cdsCoo;
-  };
-  Acrescenta(linhas, RegistrosS2NFCe(d.cdsA2aux, valores, buscaCoo));
+  Carrega(d.cdsCoo, Pacote(srv::GetCOOPeriodo(st.CDFILIAL, pedido.dataIni, pedido.dataFin), "GetCOOPeriodo"));
+  Acrescenta(linhas, RegistrosS2NFCe(d.cdsA2aux, valores));
   avanca();
   d.cdsA2aux.EmptyDataSet();
   Carrega(d.cdsA2aux, Pacote(srv::GetS3(st.CDFILIAL, pedido.dataIni, pedido.dataFin), "GetS3"));

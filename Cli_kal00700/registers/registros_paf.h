@@ -88,6 +88,12 @@ Linhas RegistrosH2(ds::Dataset& cdsArqTrocoCart, const ValoresPaf& valores);
 // empty one leaves both fields blank). A failure throws and ends the file.
 using BuscaCoo = std::function<ds::Dataset(const std::string& nrVendaRest)>;
 
+// BuscaCoo answered from one GetCOOPeriodo packet (NRVENDAREST, ECF_PARCIAL,
+// COO_PARCIAL, by sale and printer; read once, moving its cursor) instead
+// of one query per table: each answer holds the sale's rows of the packet in
+// its order, as GetCOO would.
+BuscaCoo BuscaCooDoPacote(ds::Dataset& cooPeriodo);
+
 // S2, open table or account (85 characters per row of the GetS2OPEN packet:
 // NRMESA, DSCOMANDA, DATA_ABER "yyyymmdd", HORA_ABERTURA "hh:mm:ss",
 // NRVENDAREST, TOTIT); buscaCoo is asked once per row.

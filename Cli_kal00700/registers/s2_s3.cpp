@@ -1,3 +1,6 @@
+#include <memory>
+#include <unordered_map>
+
 #include "Cli_kal00700/format/format.h"
 #include "Cli_kal00700/registers/campos_paf.h"
 #include "Cli_kal00700/registers/record.h"
@@ -68,6 +71,33 @@ Linhas RegistrosS2NFCe(ds::Dataset& cdsA2aux, const ValoresPaf& valores, const B
     linhas.push_back(r.str());
   }
   return linhas;
+}
+
+BuscaCoo BuscaCooDoPacote(ds::Dataset& cooPeriodo) {
+  // Each sale's (ECF_PARCIAL, COO_PARCIAL) pairs in the packet's order, and
+  // an empty answer with GetCOO's fields, copied for every question.
+  struct Indice {
+    std::unordered_map<std::string, std::vector<std::vector<ds::Value>>> linhas;
+    ds::Dataset vazio{"cdsCoo"};
+  };
+  auto indice = std::make_shared<Indice>();
+  ds::Dataset& p = cooPeriodo;  // read once, through its cursor
+  const ds::Field& venda = p.FieldByName("NRVENDAREST");
+  const ds::Field& ecf = p.FieldByName("ECF_PARCIAL");
+  const ds::Field& coo = p.FieldByName("COO_PARCIAL");
+  for (p.First(); !p.Eof(); p.Next())
+    indice->linhas[venda.AsString()].push_back({ecf.AsValue(), coo.AsValue()});
+  indice->vazio.GetFieldDefs().Add("ECF_PARCIAL", ds::FieldType::String, 30);
+  indice->vazio.GetFieldDefs().Add("COO_PARCIAL", ds::FieldType::String, 10);
+  indice->vazio.CreateDataSet();
+  return [indice](const std::string& nrVendaRest) {
+    ds::Dataset resposta = indice->vazio;
+    const auto it = indice->linhas.find(nrVendaRest);
+    if (it == indice->linhas.end()) return resposta;
+    for (const auto& row : it->second) resposta.AppendRow(row);
+    resposta.First();
+    return resposta;
+  };
 }
 
 Linhas RegistrosS3(ds::Dataset& cdsA2aux, const ValoresPaf& valores) {

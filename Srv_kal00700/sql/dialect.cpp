@@ -99,6 +99,19 @@ std::string expand(const std::string& name, const std::vector<std::string>& a, b
       case Dialect::SQLite: return "date(" + a[0] + ")";
     }
   }
+  // The first instant of the day after the day of a date-time: the open end
+  // of a period on the raw column (col >= @DAY(a) AND col < @NEXTDAY(b)),
+  // which an index on the column serves, where @DAY(col) BETWEEN ... is
+  // computed on every row.
+  if (name == "NEXTDAY") {
+    need(1);
+    switch (d) {
+      case Dialect::MSSQL: return "DATEADD(day, 1, CAST(" + a[0] + " AS DATE))";
+      case Dialect::Oracle: return "(TRUNC(" + a[0] + ") + 1)";
+      case Dialect::PostgreSQL: return "(CAST(" + a[0] + " AS DATE) + 1)";
+      case Dialect::SQLite: return "date(" + a[0] + ", '+1 day')";
+    }
+  }
   if (name == "YYYYMMDD") {
     need(1);
     switch (d) {

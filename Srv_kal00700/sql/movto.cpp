@@ -19,9 +19,11 @@ namespace {
 
 using FT = ds::FieldType;
 
-// The day of a date-time column in the period.
+// The day of a date-time column in the period, as a range on the column
+// itself so that its index serves it.
 std::string inPeriod(std::string_view column) {
-  return "@DAY(" + std::string(column) + ") BETWEEN @DAY(:P_DTREDINI) AND @DAY(:P_DTREDFIN)";
+  const std::string c(column);
+  return c + " >= @DAY(:P_DTREDINI) AND " + c + " < @NEXTDAY(:P_DTREDFIN)";
 }
 
 void movementParams(StatementBuilder& b, bool branch) {

@@ -24,7 +24,7 @@ void registerPrinters(Catalogue& c) {
       // A branch's printers each make their own reduction a day: the
       // automatic call counts those of the printer it follows.
       .sql(R"(SELECT COUNT(*) AS REGISTRO FROM REDUCAOZ
- WHERE @DAY(DTREDUCAOZ) BETWEEN @TODATE(:P_DATAINI) AND @TODATE(:P_DATAFIN)
+ WHERE DTREDUCAOZ >= @TODATE(:P_DATAINI) AND DTREDUCAOZ < @NEXTDAY(@TODATE(:P_DATAFIN))
    AND NRSERIEREDZ = :P_NRSERIEREDZ)");
 
   c.query("adqBuscaMovCaixa")

@@ -11,7 +11,7 @@ using FT = ds::FieldType;
 
 // The reduction of the printer whose day lies in the period.
 const char* const kReducaoDoPeriodo = R"(R.NRSERIEREDZ = :P_NRSERIEREDZ
-   AND @DAY(R.DTREDUCAOZ) BETWEEN @DAY(:P_DTREDINI) AND @DAY(:P_DTREDFIN))";
+   AND R.DTREDUCAOZ >= @DAY(:P_DTREDINI) AND R.DTREDUCAOZ < @NEXTDAY(:P_DTREDFIN))";
 
 void periodParams(StatementBuilder& b) {
   b.param("P_NRSERIEREDZ", ParamType::Text, 30)

@@ -14,9 +14,11 @@ namespace {
 
 using FT = ds::FieldType;
 
+// The day of the column in the period, as a range on the column itself
+// (an index on the column serves it).
 std::string textPeriod(std::string_view column, std::string_view from, std::string_view to) {
-  return "@DAY(" + std::string(column) + ") BETWEEN @TODATE(:" + std::string(from) + ") AND @TODATE(:" +
-         std::string(to) + ")";
+  const std::string c(column);
+  return c + " >= @TODATE(:" + std::string(from) + ") AND " + c + " < @NEXTDAY(@TODATE(:" + std::string(to) + "))";
 }
 
 // One set of adqA2: the entries of the cash register in the period, grouped

@@ -14,8 +14,10 @@ namespace {
 
 using FT = ds::FieldType;
 
+// The day of the column in the period, as a range on the column itself.
 std::string textPeriod(std::string_view column) {
-  return "@DAY(" + std::string(column) + ") BETWEEN @TODATE(:P_DATA) AND @TODATE(:P_DATAFIM)";
+  const std::string c(column);
+  return c + " >= @TODATE(:P_DATA) AND " + c + " < @NEXTDAY(@TODATE(:P_DATAFIM))";
 }
 
 const char* const kRestaurantOrigin = "IN ('MES_TVL', 'CMD_TVL')";
@@ -179,6 +181,22 @@ void registerMesas(Catalogue& c) {
   JOIN ITCOMANDAVEN I ON I.CDFILIAL = C.CDFILIAL AND I.NRVENDAREST = C.NRVENDAREST AND I.NRCOMANDA = C.NRCOMANDA
   JOIN PRODUTO P ON P.CDPRODUTO = I.CDPRODUTO
  WHERE I.NRMESADSCOMORIT IS NOT NULL)");
+
+  // adqCOO for every table and account of S2 in one statement: the same
+  // documents (taken by restaurant sale alone, whatever their branch) for
+  // the restaurant sales of the branch opened in the period, each sale's
+  // printers in adqCOO's order.
+  c.query("adqCOOPeriodo")
+      .about("the last document each fiscal printer issued for each restaurant sale opened in the period")
+      .params({"P_CDFILIAL", "P_DATA", "P_DATAFIM"})
+      .columns({{"NRVENDAREST", FT::String, 10}, {"ECF_PARCIAL", FT::String, 30}, {"COO_PARCIAL", FT::String, 10}})
+      .sql(R"(SELECT D.NRVENDAREST, D.NRSERIEEFCDOCNF AS ECF_PARCIAL, MAX(D.NRCOODOCNFIS) AS COO_PARCIAL
+  FROM DOCNFISCECF D
+ WHERE D.NRVENDAREST IN (SELECT V.NRVENDAREST FROM VENDAREST V
+                          WHERE V.CDFILIAL = :P_CDFILIAL AND )" +
+           textPeriod("V.DTHRABERMESA") + R"()
+ GROUP BY D.NRVENDAREST, D.NRSERIEEFCDOCNF
+ ORDER BY D.NRVENDAREST, D.NRSERIEEFCDOCNF)");
 }
 
 }  // namespace srv::sql

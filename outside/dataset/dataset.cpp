@@ -518,6 +518,11 @@ Field& Dataset::Fields(int i) {
 const Field& Dataset::Fields(int i) const { return const_cast<Dataset*>(this)->Fields(i); }
 
 Field* Dataset::FindField(std::string_view name) {
+  // Names are unique without regard to case (CreateDataSet refuses a
+  // repeated one), so the name spelt as defined, the usual question, is
+  // looked for first at the cost of a comparison of bytes.
+  for (auto& f : fields_)
+    if (fieldDefs_[f->index_].name == name) return f.get();
   for (auto& f : fields_)
     if (kal::SameText(fieldDefs_[f->index_].name, name)) return f.get();
   return nullptr;

@@ -154,6 +154,27 @@ TEST_P(Tables, COOGivesTheLastDocumentOfEachPrinter) {
   EXPECT_TRUE(PacketOf(srv::GetCOO("R9")).IsEmpty());
 }
 
+// The one statement for every open table of S2 answers what GetCOO answers
+// for each of them: the sales opened in the period at the branch, edges of
+// the period included, their documents whatever branch wrote them.
+TEST_P(Tables, COOOfThePeriodIsGetCOOOfEachSale) {
+  restSale("0001", "R1", "5", "2024-01-25 00:00:00");
+  restSale("0001", "R2", "7", "2024-02-05 23:59:59");
+  restSale("0001", "R3", "8", "2024-01-24 23:59:59");  // the day before
+  restSale("0002", "R4", "9", "2024-01-30 12:00:00");  // another branch
+  restSale("0001", "R5", "6", "2024-01-30 12:00:00");  // no document
+  doc("BE0001", "1", "000120", "R1");
+  doc("BE0001", "2", "000125", "R1");
+  doc("EP0002", "1", "000130", "R1");
+  doc("BE0001", "3", "000140", "R2");
+  doc("BE0001", "4", "000150", "R3");
+  doc("BE0001", "5", "000160", "R4");
+  EXPECT_EQ(Rows(PacketOf(srv::GetCOOPeriodo("0001", "25/01/2024", "05/02/2024")),
+                 {"NRVENDAREST", "ECF_PARCIAL", "COO_PARCIAL"}),
+            (Lines{"R1|BE0001|000125", "R1|EP0002|000130", "R2|BE0001|000140"}));
+  EXPECT_TRUE(PacketOf(srv::GetCOOPeriodo("0001", "01/03/2024", "31/03/2024")).IsEmpty());
+}
+
 TEST_P(Tables, ClosedAndCancelledTableSales) {
   table("0001", "5");
   put("MESA", {{"CDFILIAL", "0001"}, {"NRMESA", "6"}, {"IDSTMESA", "L"}});

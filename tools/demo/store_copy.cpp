@@ -142,6 +142,8 @@ std::string CopyStoreTo(const std::filesystem::path& sqliteStore, const std::str
     }
     throw std::runtime_error("writing the demo store into " + c.target() + ": " + e.what());
   }
+  // The statistics a kept store has (see the SQLite store's).
+  if (d == schema::Dialect::PostgreSQL || d == schema::Dialect::SQLite) c.ExecDirect("ANALYZE", "the statistics");
   return std::string(schema::DialectName(d));
 }
 

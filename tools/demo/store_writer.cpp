@@ -41,6 +41,9 @@ StoreDb::StoreDb(const std::filesystem::path& file) {
 void StoreDb::finish() {
   for (const std::string& s : pendingIndexes_) exec(s);
   pendingIndexes_.clear();
+  // The statistics a kept store has, so that the planner knows a period on
+  // a date index is a small part of the years the store holds.
+  exec("ANALYZE");
   // The alteration trigger last: the rows are the program's own, and from
   // here on a change made outside the program is marked, as in a store.
   for (const std::string& s : schema::TriggerStatements(schema::Dialect::SQLite)) exec(s);

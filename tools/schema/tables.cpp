@@ -49,7 +49,8 @@ std::vector<Table> build() {
                 V("NRCDCDOCNFIS", 10), V("IDTPDENOMDOCNF", 2), DT("DTHRFINEMISEFC"),
                 DT("DTMOVIDOCNFIS"), V("NRVENDAREST", 10)},
                {"NRSERIEEFCDOCNF", "NRSEQECFDOCNF"},
-               {{"IX_DOCNFISCECF_NRVENDAREST", {"NRVENDAREST"}}}});
+               {{"IX_DOCNFISCECF_NRVENDAREST", {"NRVENDAREST"}},
+                {"IX_DOCNFISCECF_SERIE", {"NRSERIEEFCDOCNF", "DTMOVIDOCNFIS"}}}});
 
   t.push_back({"EMPRESA", "companies",
                {V("CDEMPRESA", 4), V("NMRAZSOCEMPR", 60), V("NRINSJUREMPR", 20), V("NRINSCESTA", 20),
