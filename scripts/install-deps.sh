@@ -51,14 +51,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${apt[@]}" update -qq
   "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-[ "$runtime_only" -eq 1 ] && exit 0
-
-# npm packages, pinned by their lock files: the T-SQL parser that checks the
-# SQL Server texts of the statement catalogue.
-npm_dirs=(tests/srv/tsql)
-cd "$(dirname "$0")/.."
-for d in "${npm_dirs[@]}"; do
-  [ -d "$d/node_modules" ] && continue
-  echo "install-deps: npm ci in $d" >&2
-  (cd "$d" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-done
+# The T-SQL parser the tests check the SQL Server texts with is an npm
+# package that its test installs from its lock file (tests/sqlparse).
