@@ -74,10 +74,8 @@ void liberaDataModule() {
 
 srv::TrdmRelFiscais* criaDataModule() {
   if (!srv::rdmRelFiscais) {
-    auto rdm = std::make_unique<srv::TrdmRelFiscais>();
-    srv::rdmRelFiscais = rdm.get();
-    rdmRelFiscais = rdm.get();
-    rdm.release();
+    srv::rdmRelFiscais = new srv::TrdmRelFiscais();
+    rdmRelFiscais = srv::rdmRelFiscais;
   }
   // The connection is opened here; a failure ends the start-up.
   srv::rdmRelFiscais->adcRelFiscal.SetConnected(true);
