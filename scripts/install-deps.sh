@@ -29,7 +29,7 @@ packages=(
 )
 # What only the tests use: the throw-away PostgreSQL server, the ODBC drivers
 # of the ODBC path, the fuzzers' clang, the window's screenshots, the T-SQL
-# parser (node).
+# parser (node), the linter (scripts/lint.sh).
 test_packages=(
   sqlite3
   postgresql
@@ -37,6 +37,7 @@ test_packages=(
   clang-14 libclang-rt-14-dev
   xvfb xdotool fonts-dejavu-core
   nodejs
+  clang-tidy
 )
 [ "$runtime_only" -eq 1 ] || packages+=("${test_packages[@]}")
 
