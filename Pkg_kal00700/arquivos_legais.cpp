@@ -6,11 +6,10 @@
 #include <string>
 
 #include "Cli_kal00700/form/frm_rel_fiscais.h"
+#include "Cli_kal00700/messages/barreira.h"
 #include "Pkg_kal00700/package.h"
 #include "Pkg_kal00700/sessao.h"
 #include "Srv_kal00700/services_docs.h"
-#include "Srv_kal00700/services_precos.h"
-#include "dor00001/fiscal_printer.h"
 #include "dor00002/scripted_dialogs.h"
 #include "kal/documento.h"
 #include "kal/messages.h"
@@ -26,46 +25,22 @@ std::string& ultimoArquivo() {
 }
 
 // A form of its own for the call, as the host's automatic registers file
-// has: the station's printer, dialogs answered by the entry itself.
+// has, with dialogs answered by the entry itself.
 struct Chamada {
-  std::unique_ptr<dor00002::ScriptedDialogs> dialogs;
-  std::unique_ptr<dor00001::FiscalPrinter> printer;
-  std::unique_ptr<cli::form::TfrmRelFiscais> form;
-  MenuFiscalForm* menuAberto = frmRelFiscais;
-
-  Chamada() {
-    kal::LoadStationSettings();
-    dialogs = std::make_unique<dor00002::ScriptedDialogs>(kal::StationDir());
-    dialogs->SetFontePreco(srv::FontePrecoDaLoja);
-    printer = dor00001::CriaImpressoraFiscal();
-    cli::form::Outside outside;
-    outside.printer = printer.get();
-    outside.dialogs = dialogs.get();
-    outside.dataModule = pkg::CriaDataModule;
-    form = std::make_unique<cli::form::TfrmRelFiscais>(outside);
-    frmRelFiscais = form.get();
-    form->InicializaForm();
-  }
-  ~Chamada() {
-    form.reset();
-    frmRelFiscais = menuAberto;
-  }
+  std::unique_ptr<dor00002::ScriptedDialogs> dialogs =
+      std::make_unique<dor00002::ScriptedDialogs>(kal::StationDir());
+  pkg::SessaoForm sessao{*dialogs, {}};
+  cli::form::TfrmRelFiscais* const form = &sessao.form();
 };
 
 template <class F>
 const char* executa(F&& f) {
   ultimoArquivo().clear();
-  try {
+  cli::Barreira([&] {
     Chamada c;
     f(c);
     ultimoArquivo() = c.form->arquivoGerado.string();
-  } catch (const kal::Abort&) {
-    // already shown
-  } catch (const std::exception& e) {
-    kal::Mensagem(e.what(), "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr);
-  } catch (...) {
-    kal::Mensagem("erro desconhecido", "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr);
-  }
+  });
   return ultimoArquivo().c_str();
 }
 

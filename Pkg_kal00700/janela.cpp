@@ -67,30 +67,28 @@ class Aplicacao {
   std::unique_ptr<QApplication> app_;
 };
 
-// The pages of the working notebook, the buttons the operator presses to
+// The pages of the working notebook and the buttons the operator presses to
 // reach each (in ECF and in NFC-e mode; empty when the opener is not one of
-// this build's buttons) and the notebook's height on it as its opener
-// gives it. "datas" stands for typing the two dates of the registers page.
+// this build's buttons). "datas" stands for typing the two dates of the
+// registers page.
 struct AberturaPagina {
   const char* pagina;
   std::vector<const char*> caminhoEcf;
   std::vector<const char*> caminhoNfce;
-  int altura;
 };
 
 const std::vector<AberturaPagina>& paginas() {
   static const std::vector<AberturaPagina> p = {
-      {"LMF", {"sbtLMF"}, {}, 90},
-      {"OUTROS", {"blbArquivoMfd"}, {"blbReqExterna"}, 271},
-      {"REGISTROS PAF - ECF", {"sbtRegpadecf"}, {"sbtRegpadecf"}, 177},
-      {"VENDACPFCNPJ", {"blbVendaCPFCNPJ"}, {"blbVendaCPFCNPJ"}, 177},
-      {"SINTEGRA", {"blbMaisOpcoes", "blbVendaPeriodo"}, {}, 271},
-      {"ESTOQUE", {"sbtRegpadecf", "datas", "blbPAFECF"}, {"sbtRegpadecf", "datas", "blbPAFECF"}, 90},
+      {"LMF", {"sbtLMF"}, {}},
+      {"OUTROS", {"blbArquivoMfd"}, {"blbReqExterna"}},
+      {"REGISTROS PAF - ECF", {"sbtRegpadecf"}, {"sbtRegpadecf"}},
+      {"VENDACPFCNPJ", {"blbVendaCPFCNPJ"}, {"blbVendaCPFCNPJ"}},
+      {"SINTEGRA", {"blbMaisOpcoes", "blbVendaPeriodo"}, {}},
+      {"ESTOQUE", {"sbtRegpadecf", "datas", "blbPAFECF"}, {"sbtRegpadecf", "datas", "blbPAFECF"}},
       {"ESTOQUEPARC",
        {"sbtRegpadecf", "datas", "blbPAFECF", "sbtEstoqueParc"},
-       {"sbtRegpadecf", "datas", "blbPAFECF", "sbtEstoqueParc"},
-       271},
-      {"SINTEGRA NOVO", {}, {}, 116},
+       {"sbtRegpadecf", "datas", "blbPAFECF", "sbtEstoqueParc"}},
+      {"SINTEGRA NOVO", {}, {}},
   };
   return p;
 }
@@ -128,11 +126,7 @@ void abre(cli::form::TfrmRelFiscais& form, const std::string& nome) {
     if (falta.empty() && !caminho.empty()) falta = std::string(caminho.back()) + " did not open the page";
     if (!falta.empty()) std::fprintf(stderr, "menufiscal: %s; the page \"%s\" is shown without it\n", falta.c_str(), a.pagina);
     form.ControleBotoes(false);
-    form.ntbMenuFiscal.geometry.left = 38;
-    form.ntbMenuFiscal.geometry.top = 48;
-    form.ntbMenuFiscal.geometry.height = a.altura;
-    form.ntbMenuFiscal.visible = true;
-    form.ntbMenuFiscal.page = a.pagina;
+    form.abrePagina(a.pagina);
     return;
   }
   std::string nomes;

@@ -1,21 +1,18 @@
 #include "Pkg_kal00700/package.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Cli_kal00700/form/frm_rel_fiscais.h"
 #include "Cli_kal00700/form/script.h"
-#include "Cli_kal00700/legal/verifica_xml.h"
+#include "Cli_kal00700/messages/barreira.h"
 #include "Pkg_kal00700/janela.h"
 #include "Pkg_kal00700/sessao.h"
 #include "Srv_kal00700/data_module.h"
-#include "Srv_kal00700/services_precos.h"
-#include "dor00001/fiscal_printer.h"
 #include "dor00002/console_dialogs.h"
 #include "dor00002/scripted_dialogs.h"
 #include "kal/messages.h"
@@ -77,10 +74,8 @@ void liberaDataModule() {
 
 srv::TrdmRelFiscais* criaDataModule() {
   if (!srv::rdmRelFiscais) {
-    auto rdm = std::make_unique<srv::TrdmRelFiscais>();
-    srv::rdmRelFiscais = rdm.get();
-    rdmRelFiscais = rdm.get();
-    rdm.release();
+    srv::rdmRelFiscais = new srv::TrdmRelFiscais();
+    rdmRelFiscais = srv::rdmRelFiscais;
   }
   // The connection is opened here; a failure ends the start-up.
   srv::rdmRelFiscais->adcRelFiscal.SetConnected(true);
@@ -90,15 +85,6 @@ srv::TrdmRelFiscais* criaDataModule() {
 std::string& ultimoArquivoPaf() {
   static std::string a;
   return a;
-}
-
-// On a terminal, a line per register of the registers file on standard error.
-std::function<void(int, int, std::string_view)> progressoTerminal() {
-  if (!isatty(STDERR_FILENO)) return {};
-  return [](int posicao, int total, std::string_view registro) {
-    std::fprintf(stderr, "Registros do PAF-ECF: %.*s (%d/%d)\n", static_cast<int>(registro.size()), registro.data(),
-                 posicao, total);
-  };
 }
 
 void guardaArquivoPaf(const cli::form::TfrmRelFiscais& form) {
@@ -174,37 +160,21 @@ MF_EXPORT void RelFiscais(void) {
   } else if (visao.mode != "window" || !pkg::DisplayDisponivel()) {
     dialogs = std::make_unique<dor00002::ConsoleDialogs>(std::cin, std::cerr, kal::StationDir());
   }
-  std::unique_ptr<dor00001::FiscalPrinter> printer;
-  std::unique_ptr<cli::form::TfrmRelFiscais> form;
-  try {
+  std::optional<pkg::SessaoForm> sessao;
+  const bool ok = cli::Barreira([&] {
     if (!dialogs) janela = std::make_unique<pkg::SessaoJanela>();
-    kal::LoadStationSettings();
-    printer = dor00001::CriaImpressoraFiscal();
-    cli::form::Outside outside;
-    outside.printer = printer.get();
-    outside.dialogs = janela ? &janela->dialogs() : dialogs.get();
-    outside.dialogs->SetFontePreco(srv::FontePrecoDaLoja);
-    outside.dialogs->SetFontePendenciasXml(cli::legal::FontePendenciasXmlDaLoja());
-    outside.dataModule = criaDataModule;
-    form = std::make_unique<cli::form::TfrmRelFiscais>(outside);
-    frmRelFiscais = form.get();
-    form->progressoPaf = progressoTerminal();
-    form->InicializaForm();
-    mostraModal(*form, scriptedDialogs, &recorder, janela.get());
-    form->FormClose();
-  } catch (const kal::Abort&) {
-    visao.resultado = 1;
-  } catch (const std::exception& e) {
-    visao.resultado = 1;
-    kal::Mensagem(e.what(), "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr);
-  } catch (...) {
-    visao.resultado = 1;
-    kal::Mensagem("erro desconhecido", "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr);
+    sessao.emplace(janela ? janela->dialogs() : *dialogs,
+                   pkg::SessaoForm::Opcoes{.progresso = true, .pendenciasXml = true});
+    cli::form::TfrmRelFiscais& form = sessao->form();
+    mostraModal(form, scriptedDialogs, &recorder, janela.get());
+    form.FormClose();
+  });
+  if (!ok) visao.resultado = 1;
+  if (sessao) {
+    guardaArquivoPaf(sessao->form());
+    guardaArquivoPafNfce(sessao->form());
   }
-  if (form) guardaArquivoPaf(*form);
-  if (form) guardaArquivoPafNfce(*form);
-  form.reset();
-  frmRelFiscais = nullptr;
+  sessao.reset();
   liberaDataModule();
   janela.reset();
   if (scripted) {
@@ -234,43 +204,21 @@ MF_EXPORT void Gera_PAF_ECF(const char* dataIni, const char* dataFin, const char
                     i = interativo ? interativo : "";
   ultimoArquivoPaf().clear();
   const bool automatico = m == "A";
-  MenuFiscalForm* const menuAberto = frmRelFiscais;
   std::unique_ptr<dor00002::Dialogs> dialogs;
-  std::unique_ptr<dor00001::FiscalPrinter> printer;
-  std::unique_ptr<cli::form::TfrmRelFiscais> form;
-  try {
+  std::optional<pkg::SessaoForm> sessao;
+  cli::Barreira([&] {
     if (automatico) {
       // The host's call without the menu: a form of its own for this call.
-      kal::LoadStationSettings();
       dialogs = std::make_unique<dor00002::ConsoleDialogs>(std::cin, std::cerr, kal::StationDir());
-      printer = dor00001::CriaImpressoraFiscal();
-      cli::form::Outside outside;
-      outside.printer = printer.get();
-      outside.dialogs = dialogs.get();
-      outside.dialogs->SetFontePreco(srv::FontePrecoDaLoja);
-      outside.dataModule = criaDataModule;
-      form = std::make_unique<cli::form::TfrmRelFiscais>(outside);
-      frmRelFiscais = form.get();
-      form->progressoPaf = progressoTerminal();
-      form->InicializaForm();
-      form->Gera_PAF_ECF(ini, fin, m, i);
+      sessao.emplace(*dialogs, pkg::SessaoForm::Opcoes{.progresso = true});
+      sessao->form().Gera_PAF_ECF(ini, fin, m, i);
     } else {
       if (!frmRelFiscais) throw std::runtime_error("the Menu Fiscal is not open: the registers file needs mode \"A\"");
       frmRelFiscais->Gera_PAF_ECF(ini, fin, m, i);
       guardaArquivoPaf(*frmRelFiscais);
     }
-  } catch (const kal::Abort&) {
-    // already shown
-  } catch (const std::exception& e) {
-    kal::Mensagem(e.what(), "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr);
-  } catch (...) {
-    kal::Mensagem("erro desconhecido", "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr);
-  }
-  if (form) {
-    guardaArquivoPaf(*form);
-    form.reset();
-    frmRelFiscais = menuAberto;
-  }
+  });
+  if (sessao) guardaArquivoPaf(sessao->form());
 }
 
 MF_EXPORT void Cli_kal00700_Gera_PAF_ECF(const char* dataIni, const char* dataFin, const char* modo,
@@ -286,40 +234,20 @@ MF_EXPORT void Gera_PAF_NFCE(const char* dataIni, const char* dataFin, const cha
   ultimoPafNfce() = {};
   MenuFiscalForm* const menuAberto = frmRelFiscais;
   std::unique_ptr<dor00002::Dialogs> dialogs;
-  std::unique_ptr<dor00001::FiscalPrinter> printer;
-  std::unique_ptr<cli::form::TfrmRelFiscais> form;
-  try {
+  std::optional<pkg::SessaoForm> sessao;
+  cli::Barreira([&] {
     if (menuAberto) {
       menuAberto->Gera_PAF_NFCE(ini, fin, m, i);
       guardaArquivoPafNfce(*menuAberto);
     } else {
       // Without the menu the generation needs a form of its own, whatever
       // the mode: it holds the station values and shows the messages.
-      kal::LoadStationSettings();
       dialogs = std::make_unique<dor00002::ConsoleDialogs>(std::cin, std::cerr, kal::StationDir());
-      printer = dor00001::CriaImpressoraFiscal();
-      cli::form::Outside outside;
-      outside.printer = printer.get();
-      outside.dialogs = dialogs.get();
-      outside.dialogs->SetFontePreco(srv::FontePrecoDaLoja);
-      outside.dataModule = criaDataModule;
-      form = std::make_unique<cli::form::TfrmRelFiscais>(outside);
-      frmRelFiscais = form.get();
-      form->InicializaForm();
-      form->Gera_PAF_NFCE(ini, fin, m, i);
+      sessao.emplace(*dialogs, pkg::SessaoForm::Opcoes{});
+      sessao->form().Gera_PAF_NFCE(ini, fin, m, i);
     }
-  } catch (const kal::Abort&) {
-    // already shown
-  } catch (const std::exception& e) {
-    kal::Mensagem(e.what(), "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr);
-  } catch (...) {
-    kal::Mensagem("erro desconhecido", "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr);
-  }
-  if (form) {
-    guardaArquivoPafNfce(*form);
-    form.reset();
-    frmRelFiscais = menuAberto;
-  }
+  });
+  if (sessao) guardaArquivoPafNfce(sessao->form());
 }
 
 MF_EXPORT void Cli_kal00700_Gera_PAF_NFCE(const char* dataIni, const char* dataFin, const char* modo,

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Cli_kal00700/form/frm_rel_fiscais.h"
+#include "Cli_kal00700/messages/barreira.h"
 #include "Cli_kal00700/legal/verifica_xml.h"
 #include "Cli_kal00700/reports/relatorios.h"
 #include "Cli_kal00700/station/station.h"
@@ -143,14 +144,10 @@ MF_EXPORT int MenuFiscal_Relatorio(const char* relatorio, const char* dataIni, c
   Repassa sink(kal::CurrentMessageSink());
   kal::SetMessageSink(&sink);
   int r = 1;
-  try {
-    r = emiteRelatorio(relatorio ? relatorio : "", dataIni ? dataIni : "", dataFim ? dataFim : "", texto != 0);
-  } catch (const kal::Abort&) {
+  if (!cli::Barreira([&] {
+        r = emiteRelatorio(relatorio ? relatorio : "", dataIni ? dataIni : "", dataFim ? dataFim : "", texto != 0);
+      }))
     r = 1;
-  } catch (const std::exception& e) {
-    kal::Mensagem(e.what(), "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr);
-    r = 1;
-  }
   kal::SetMessageSink(nullptr);
   if (r == 0 && sink.erro) r = 1;
   return r;

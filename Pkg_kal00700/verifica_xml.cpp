@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "Cli_kal00700/messages/barreira.h"
 #include "Srv_kal00700/data_module.h"
 #include "Srv_kal00700/services_docs.h"
 #include "kal/messages.h"
@@ -14,17 +15,21 @@ namespace {
 // The count on the open form's data module, or on one made for this call.
 bool verifica(bool (*check)()) {
   const bool proprio = srv::rdmRelFiscais == nullptr;
-  try {
+  bool r = false;
+  // The module made for the call goes before a failure is shown.
+  struct Libera {
+    bool proprio;
+    ~Libera() {
+      if (proprio) srv::FreeDataModule();
+    }
+  };
+  cli::Barreira([&] {
+    const Libera libera{proprio};
     if (proprio) kal::LoadStationSettings();
     srv::CreateDataModule();
-    const bool r = check();
-    if (proprio) srv::FreeDataModule();
-    return r;
-  } catch (const std::exception& e) {
-    if (proprio) srv::FreeDataModule();
-    kal::Mensagem(e.what(), "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr);
-  }
-  return false;
+    r = check();
+  });
+  return r;
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ bool TrdmRelFiscais::BuscaIPServer() {
   const char* key = kal::HostExeName() == "VOK.EXE" ? "IpSrvVok" : "IpServer";
   const auto value = kal::settings().get(key);
   if (!value) return false;
-  const std::string text = *value;
+  const std::string& text = *value;
   const std::size_t colon = text.find(':');
   if (colon == std::string::npos) {
     host_ = text;

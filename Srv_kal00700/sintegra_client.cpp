@@ -234,8 +234,7 @@ class Connection {
         }
         int soError = 0;
         socklen_t len = sizeof soError;
-        if (pr < 0) soError = errno;
-        else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) != 0) soError = errno;
+        if (pr < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) != 0) soError = errno;
         r = soError == 0 ? 0 : -1;
         errno = soError;
       }

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dataset/codec_text.h"
 #include "dataset/packet.h"
 #include "host/commands.h"
 #include "host/packet_json.h"
@@ -20,26 +21,16 @@ using json = nlohmann::ordered_json;
 
 // ---- ISO 8601, as host::PacketJson writes it ----
 
-bool digits(std::string_view s, std::size_t at, std::size_t n, int& out) {
-  if (at + n > s.size()) return false;
-  out = 0;
-  for (std::size_t i = at; i < at + n; ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    out = out * 10 + (s[i] - '0');
-  }
-  return true;
-}
-
 // "HH:MM[:SS[.mmm]]" as milliseconds.
 std::optional<int> parseIsoTime(std::string_view s) {
   int h, m, sec = 0, ms = 0;
-  if (!digits(s, 0, 2, h) || s.size() < 5 || s[2] != ':' || !digits(s, 3, 2, m)) return std::nullopt;
+  if (!kal::LeDigitos(s, 0, 2, h) || s.size() < 5 || s[2] != ':' || !kal::LeDigitos(s, 3, 2, m)) return std::nullopt;
   std::size_t at = 5;
   if (at < s.size()) {
-    if (s[at] != ':' || !digits(s, at + 1, 2, sec)) return std::nullopt;
+    if (s[at] != ':' || !kal::LeDigitos(s, at + 1, 2, sec)) return std::nullopt;
     at += 3;
     if (at < s.size()) {
-      if (s[at] != '.' || !digits(s, at + 1, 3, ms) || at + 4 != s.size()) return std::nullopt;
+      if (s[at] != '.' || !kal::LeDigitos(s, at + 1, 3, ms) || at + 4 != s.size()) return std::nullopt;
       at += 4;
     }
   }
@@ -50,8 +41,8 @@ std::optional<int> parseIsoTime(std::string_view s) {
 // "YYYY-MM-DD" with an optional "THH:MM[:SS[.mmm]]" (or a blank for the T).
 std::optional<kal::TDateTime> parseIsoDateTime(std::string_view s) {
   int y, mo, d;
-  if (!digits(s, 0, 4, y) || s.size() < 10 || s[4] != '-' || !digits(s, 5, 2, mo) || s[7] != '-' ||
-      !digits(s, 8, 2, d))
+  if (!kal::LeDigitos(s, 0, 4, y) || s.size() < 10 || s[4] != '-' || !kal::LeDigitos(s, 5, 2, mo) || s[7] != '-' ||
+      !kal::LeDigitos(s, 8, 2, d))
     return std::nullopt;
   const auto day = kal::TryEncodeDate(y, mo, d);
   if (!day) return std::nullopt;
@@ -69,26 +60,9 @@ std::optional<kal::TDateTime> parseIsoDateTime(std::string_view s) {
 }
 
 std::string decodeBase64(const std::string& text, const std::string& where, const std::string& source) {
-  std::string out;
-  std::uint32_t acc = 0;
-  int bits = 0;
-  for (char c : text) {
-    if (c == '=') break;
-    int v;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '+') v = 62;
-    else if (c == '/') v = 63;
-    else jsonError(source, where + ": not Base64");
-    acc = (acc << 6) | static_cast<std::uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((acc >> bits) & 0xFF);
-    }
-  }
-  return out;
+  std::optional<std::string> bytes = ds::codec::DecodeBase64(text);
+  if (!bytes) jsonError(source, where + ": not Base64");
+  return std::move(*bytes);
 }
 
 ds::Value valueFromJson(const json& j, const ds::FieldDef& def, const std::string& where, const std::string& source) {

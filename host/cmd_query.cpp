@@ -166,18 +166,17 @@ struct Answer {
   bool hasValue = true;
 };
 
-// Every kind a service returns or hands out (not all are used yet).
-[[maybe_unused]] json toJson(const ds::Dataset& d) { return PacketJson(d); }
-[[maybe_unused]] json toJson(const std::vector<ds::Dataset>& v) {
+// Every kind a service returns or hands out.
+json toJson(const ds::Dataset& d) { return PacketJson(d); }
+json toJson(const std::vector<ds::Dataset>& v) {
   json a = json::array();
   for (const auto& d : v) a.push_back(PacketJson(d));
   return a;
 }
-[[maybe_unused]] json toJson(kal::TDateTime d) { return IsoDateTime(d); }
-[[maybe_unused]] json toJson(const std::string& s) { return s; }
-[[maybe_unused]] json toJson(bool b) { return b; }
-[[maybe_unused]] json toJson(double d) { return d; }
-[[maybe_unused]] json toJson(int i) { return i; }
+json toJson(kal::TDateTime d) { return IsoDateTime(d); }
+json toJson(const std::string& s) { return s; }
+json toJson(bool b) { return b; }
+json toJson(double d) { return d; }
 
 template <class T>
 Answer answerOf(T&& r) {

@@ -55,7 +55,7 @@ void addRelatorioCommands(CLI::App& app) {
   c->callback([r] {
     checaDatas(*r);
     Package pkg;
-    const std::string ini = r->datas.size() > 0 ? r->datas[0] : "", fin = r->datas.size() > 1 ? r->datas[1] : "";
+    const std::string ini = !r->datas.empty() ? r->datas[0] : "", fin = r->datas.size() > 1 ? r->datas[1] : "";
     const int status = pkg.function<int(const char*, const char*, const char*, int)>("MenuFiscal_Relatorio")(
         r->tipo.c_str(), ini.c_str(), fin.c_str(), r->texto ? 1 : 0);
     if (status != 0) throw CLI::RuntimeError(status);

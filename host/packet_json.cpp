@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "dataset/codec_text.h"
+
 namespace host {
 
 namespace {
@@ -24,17 +26,6 @@ std::string isoTime(kal::TDateTime d) {
   return b;
 }
 
-std::string base64(const std::string& b) {
-  static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < b.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, b.size() - i);
-    std::uint32_t x = 0;
-    for (std::size_t k = 0; k < 3; ++k) x = (x << 8) | (k < n ? static_cast<unsigned char>(b[i + k]) : 0u);
-    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kAlphabet[(x >> (18 - 6 * k)) & 0x3F] : '=';
-  }
-  return out;
-}
 
 json valueJson(const ds::Value& v, ds::FieldType t) {
   if (v.IsNull()) return nullptr;
@@ -46,7 +37,7 @@ json valueJson(const ds::Value& v, ds::FieldType t) {
     if (t == ds::FieldType::Time) return isoTime(v.GetDateTime());
     return IsoDateTime(v.GetDateTime());
   }
-  if (t == ds::FieldType::Blob) return base64(v.GetString());
+  if (t == ds::FieldType::Blob) return ds::codec::EncodeBase64(v.GetString());
   return v.GetString();
 }
 

@@ -29,7 +29,7 @@ packages=(
 )
 # What only the tests use: the throw-away PostgreSQL server, the ODBC drivers
 # of the ODBC path, the fuzzers' clang, the window's screenshots, the T-SQL
-# parser (node).
+# parser (node), the linter (scripts/lint.sh).
 test_packages=(
   sqlite3
   postgresql
@@ -37,6 +37,7 @@ test_packages=(
   clang-14 libclang-rt-14-dev
   xvfb xdotool fonts-dejavu-core
   nodejs
+  clang-tidy
 )
 [ "$runtime_only" -eq 1 ] || packages+=("${test_packages[@]}")
 
@@ -51,14 +52,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${apt[@]}" update -qq
   "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-[ "$runtime_only" -eq 1 ] && exit 0
-
-# npm packages, pinned by their lock files: the T-SQL parser that checks the
-# SQL Server texts of the statement catalogue.
-npm_dirs=(tests/srv/tsql)
-cd "$(dirname "$0")/.."
-for d in "${npm_dirs[@]}"; do
-  [ -d "$d/node_modules" ] && continue
-  echo "install-deps: npm ci in $d" >&2
-  (cd "$d" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-done
+# The T-SQL parser the tests check the SQL Server texts with is an npm
+# package that its test installs from its lock file (tests/sqlparse).

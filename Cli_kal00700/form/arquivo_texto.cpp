@@ -1,6 +1,7 @@
 // The technical production index button and the form's text writer, which
 // the Vendas do Período page also uses for the stored Sintegra lines.
 #include "Cli_kal00700/form/frm_rel_fiscais.h"
+#include "Cli_kal00700/messages/barreira.h"
 #include "Cli_kal00700/messages/catalogue.h"
 #include "Cli_kal00700/products/arquivo_texto.h"
 #include "Srv_kal00700/indice_tecnico.h"
@@ -31,7 +32,7 @@ void TfrmRelFiscais::blbIndiceProdClick() {
     dor00002::Dialogs& d;
     ~Fecha() { d.DesativaProcesso(); }
   } fecha{dialogs()};
-  try {
+  Barreira([&] {
     const std::filesystem::path produtos = station::ProdutosPath(diretorioExecutavel());
     if (station::FileExists(produtos)) cdsProduto.LoadFromFile(produtos);
     ds::Dataset indice = kal::MensagemMetodo(srv::getIndiceTecProducao(station.CDFILIAL, cdsProduto), true, 0,
@@ -40,11 +41,7 @@ void TfrmRelFiscais::blbIndiceProdClick() {
     cdsIndiceTecnico = std::move(indice);
     cdsIndiceTecnico.SetName("cdsIndiceTecnico");
     GravaArquivoTexto("INDICETEC", cdsIndiceTecnico);
-  } catch (const kal::Abort&) {
-    // shown by MensagemMetodo
-  } catch (const std::exception& e) {
-    MostraTexto(e.what(), kal::TTipoMsg::Erro, "002");
-  }
+  });
 }
 
 }  // namespace cli::form

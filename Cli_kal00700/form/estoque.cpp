@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "Cli_kal00700/form/frm_rel_fiscais.h"
+#include "Cli_kal00700/messages/barreira.h"
 #include "Cli_kal00700/products/estoque.h"
 #include "Srv_kal00700/services.h"
 #include "dor00002/dialogs.h"
@@ -22,7 +23,7 @@ void CopiaDados(ds::Dataset& destino, const ds::Dataset& origem) {
 template <class F>
 void GeraEstoque(TfrmRelFiscais& form, F&& preenche) {
   form.ControleBotoes(false);
-  try {
+  Barreira([&] {
     preenche();
     if (form.station.SISTEMATVLNFCE) {
       if (form.geraPafNfce) form.geraPafNfce(form.edtdata1.text, form.edtdata2.text, "", "S");
@@ -30,11 +31,7 @@ void GeraEstoque(TfrmRelFiscais& form, F&& preenche) {
     } else {
       form.Gera_PAF_ECF(form.edtdata1.text, form.edtdata2.text, "", "S");
     }
-  } catch (const kal::Abort&) {
-    // already shown
-  } catch (const std::exception& e) {
-    form.MostraTexto(e.what(), kal::TTipoMsg::Erro, "002");
-  }
+  });
   form.ControleBotoes(true);
 }
 }  // namespace
@@ -50,7 +47,7 @@ void TfrmRelFiscais::sbtEstoqueTotClick() {
 
 void TfrmRelFiscais::sbtEstoqueParcClick() {
   if (!cdsProdutoAux.Active()) products::CriaProdutoAux(cdsProdutoAux);
-  abrePagina("ESTOQUEPARC", 271);
+  abrePagina("ESTOQUEPARC");
 }
 
 void TfrmRelFiscais::sbtProdPesqClick() {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "Cli_kal00700/form/frm_rel_fiscais.h"
+#include "Cli_kal00700/messages/barreira.h"
 #include "Cli_kal00700/messages/catalogue.h"
 #include "dor00002/dialogs.h"
 #include "kal/rtl.h"
@@ -112,14 +113,14 @@ std::string TfrmRelFiscais::textoAguarde() const {
 void TfrmRelFiscais::blbImprimirClick() {
   if (operacao == "4") return imprimeMeiosPagto();
   ControleBotoes(false);
-  try {
+  // A refused interval leaves the page as its check left it.
+  bool recusado = false;
+  Barreira([&] {
     const bool porReducao = blbReducaoZ.down;
-    if (porReducao ? !checaReducoes() : !checaDatas(true, edtDataIni.name)) return;
-    leituraMemoria(porReducao);
-  } catch (const kal::Abort&) {
-  } catch (const std::exception& e) {
-    MostraTexto(e.what(), TTipoMsg::Erro, "002");
-  }
+    recusado = porReducao ? !checaReducoes() : !checaDatas(true, edtDataIni.name);
+    if (!recusado) leituraMemoria(porReducao);
+  });
+  if (recusado) return;
   ControleBotoes(true);
   LimpaCampos();
 }
@@ -136,16 +137,13 @@ std::string comMotivo(const std::string& motivo) { return motivo.empty() ? "" : 
 
 void TfrmRelFiscais::blbGerarClick() {
   ControleBotoes(false);
-  try {
+  Barreira([&] {
     dialogs().AtivaProcesso(this, textoAguarde(), 0, 0);
     if (geraArquivoFiltro()) {
       ControleBotoes(true);
       LimpaCampos();
     }
-  } catch (const kal::Abort&) {
-  } catch (const std::exception& e) {
-    MostraTexto(e.what(), TTipoMsg::Erro, "002");
-  }
+  });
   // The waiting window never outlives the action.
   if (outside_.dialogs) dialogs().DesativaProcesso();
 }

@@ -149,7 +149,7 @@ void TfrmRelFiscais::blbReqExternaClick() {
   abreFiltroDatas(*this);
   lblEcf.visible = edtNrSerieRedZ.visible = blbEcf.visible = false;
   ControleBotoes(false);
-  abrePagina("OUTROS", 271);
+  abrePagina("OUTROS");
   lblOperacao.caption = msgPadrao().Msg("Req_Ext");
 }
 
@@ -158,7 +158,7 @@ void TfrmRelFiscais::blbTrocoCartaoClick() {
   abreFiltroDatas(*this);
   lblEcf.visible = edtNrSerieRedZ.visible = blbEcf.visible = false;
   ControleBotoes(false);
-  abrePagina("OUTROS", 271);
+  abrePagina("OUTROS");
   lblOperacao.caption = msgPadrao().Msg("Arquivo_Cart");
   focus = edtDataIni.name;
 }
@@ -168,7 +168,7 @@ void TfrmRelFiscais::blbMovimentoEcfClick() {
   abreFiltroDatas(*this);
   lblEcf.visible = edtNrSerieRedZ.visible = blbEcf.visible = true;
   ControleBotoes(false);
-  abrePagina("OUTROS", 271);
+  abrePagina("OUTROS");
   lblOperacao.caption = msgPadrao().Msg("Movto_ECF");
   focus = edtNrSerieRedZ.name;
 }

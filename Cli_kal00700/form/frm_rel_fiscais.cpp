@@ -1,8 +1,10 @@
 #include "Cli_kal00700/form/frm_rel_fiscais.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "Cli_kal00700/format/printer_types.h"
+#include "Cli_kal00700/messages/barreira.h"
 #include "Cli_kal00700/messages/catalogue.h"
 #include "Srv_kal00700/estoque.h"
 #include "Srv_kal00700/services_docs.h"
@@ -336,15 +338,7 @@ void TfrmRelFiscais::SetText(std::string_view name, std::string_view text) {
   focus = e->name;
 }
 
-void TfrmRelFiscais::runHandler(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const kal::Abort&) {
-    // already shown
-  } catch (const std::exception& e) {
-    MostraTexto(e.what(), kal::TTipoMsg::Erro, "002");
-  }
-}
+void TfrmRelFiscais::runHandler(const std::function<void()>& handler) { Barreira(handler); }
 
 void TfrmRelFiscais::Mostra(std::string_view key, kal::TTipoMsg kind, std::string_view scheme) const {
   MostraTexto(msgPadrao().Msg(key), kind, scheme);
@@ -430,7 +424,19 @@ std::filesystem::path TfrmRelFiscais::DiretorioMenuFiscal() const {
   return diretorioExecutavel() / "Dados" / "MenuFiscal";
 }
 
-void TfrmRelFiscais::abrePagina(std::string_view page, int height) {
+int TfrmRelFiscais::AlturaPagina(std::string_view page) {
+  // The notebook's height on each page, as the page's opener gives it.
+  static constexpr std::pair<std::string_view, int> alturas[] = {
+      {"LMF", 90},          {"OUTROS", 271},      {"REGISTROS PAF - ECF", 177}, {"VENDACPFCNPJ", 177},
+      {"SINTEGRA", 271},    {"ESTOQUE", 90},      {"ESTOQUEPARC", 271},         {"SINTEGRA NOVO", 116},
+  };
+  for (const auto& [pagina, altura] : alturas)
+    if (pagina == page) return altura;
+  throw std::invalid_argument("the Menu Fiscal has no page \"" + std::string(page) + "\"");
+}
+
+void TfrmRelFiscais::abrePagina(std::string_view page) {
+  const int height = AlturaPagina(page);
   ntbMenuFiscal.geometry.left = 38;
   ntbMenuFiscal.geometry.top = 48;
   ntbMenuFiscal.geometry.height = height;

@@ -326,6 +326,10 @@ class TfrmRelFiscais {
 
   // Closing a page (every page close button and Esc).
   void FechaPainel();
+  // Opens the working notebook on `page` where the page opens, at the page's
+  // own height (AlturaPagina); an unknown page raises.
+  void abrePagina(std::string_view page);
+  static int AlturaPagina(std::string_view page);
 
   // ---- for views and scripts ----
   // Every control with its name, in window order.
@@ -367,9 +371,9 @@ class TfrmRelFiscais {
   // ended well and "SINTEGRA NOVO" is shown.
   bool executaGerador(const std::vector<std::string>& campos, const char* chaveAguarde);
   void verificaEnvioXml(const char* tipo);
-  void abrePagina(std::string_view page, int height);
-  // Runs a handler as the window runs an event: Abort ends it silently, any
-  // other exception is shown with its own text (kind 3, scheme "002").
+  // Runs a handler behind the barrier, as the window runs an event: Abort
+  // ends it silently, any other exception is shown with its own text (kind 3,
+  // scheme "002").
   void runHandler(const std::function<void()>& handler);
 
   bool checaReducoes();

@@ -63,7 +63,7 @@ void TfrmRelFiscais::sbtLMFClick() {
     return;
   }
   ControleBotoes(false);
-  abrePagina("LMF", 90);
+  abrePagina("LMF");
 }
 
 void TfrmRelFiscais::abreLmf(std::string_view op, std::string_view tipo, std::string_view titleKey) {
@@ -75,7 +75,7 @@ void TfrmRelFiscais::abreLmf(std::string_view op, std::string_view tipo, std::st
   blbImprimir.enabled = true;
   blbImprimir.visible = true;
   ControleBotoes(false);
-  abrePagina("OUTROS", 271);
+  abrePagina("OUTROS");
   blbAtoCotepe.visible = false;
   blbGerar.visible = false;
   tipoLmf = std::string(tipo);
@@ -117,7 +117,7 @@ void TfrmRelFiscais::abreFiltroMfd(std::string_view op, std::string_view titleKe
   blbGerar.enabled = true;
   blbGerar.visible = true;
   ControleBotoes(false);
-  abrePagina("OUTROS", 271);
+  abrePagina("OUTROS");
   blbAtoCotepe.visible = false;
   for (Edit* e : {&edtdata1, &edtdata2, &edtDataIni, &edtDataFin}) e->text.clear();
   lblOperacao.caption = msgPadrao().Msg(titleKey);

@@ -25,7 +25,7 @@ void CarregaPacote(ds::Dataset& destino, ds::Dataset pacote) {
 }  // namespace
 
 void TfrmRelFiscais::sbtRegpadecfClick() {
-  abrePagina("REGISTROS PAF - ECF", 177);
+  abrePagina("REGISTROS PAF - ECF");
   lblTipoPaf.caption = station.SISTEMATVLNFCE ? "Registros do PAF-NFC-e" : "Registros do PAF - ECF";
   ControleBotoes(false);
   CarregaPacote(cdsProdEstoque, kal::MensagemMetodo(srv::getProdEstoque(station.CDFILIAL), true, 0, "getProdEstoque",
@@ -41,7 +41,7 @@ void TfrmRelFiscais::sbtRegpadecfClick() {
 void TfrmRelFiscais::blbPAFECFClick() {
   if (!kal::EmptyString(edtdata1.text) && !kal::EmptyString(edtdata2.text)) {
     ControleBotoes(false);
-    abrePagina("ESTOQUE", 90);
+    abrePagina("ESTOQUE");
     return;
   }
   Mostra(kal::EmptyString(edtdata1.text) ? "ERRO_PAF_ECF_INI" : "ERRO_PAF_ECF_FIM", kal::TTipoMsg::Aviso,
@@ -118,7 +118,7 @@ void TfrmRelFiscais::Gera_PAF_ECF(const std::string& dataIni, const std::string&
   edtdata1.text.clear();
   edtdata2.text.clear();
   ControleBotoes(true);
-  abrePagina("REGISTROS PAF - ECF", 177);
+  abrePagina("REGISTROS PAF - ECF");
   ControleBotoes(false);
 }
 

@@ -3,6 +3,7 @@
 // XML sending checks: what the form fetches, which printer gets the text and
 // how failures reach the operator.
 #include "Cli_kal00700/form/frm_rel_fiscais.h"
+#include "Cli_kal00700/messages/barreira.h"
 #include "Cli_kal00700/messages/catalogue.h"
 #include "Cli_kal00700/reports/relatorios.h"
 #include "Cli_kal00700/station/station.h"
@@ -21,6 +22,13 @@ void carrega(ds::Dataset& destino, ds::Dataset pacote) {
   destino = std::move(pacote);
   destino.SetName(std::move(nome));
 }
+
+// The buttons come back on every way out of a report, before a failure that
+// stopped it is shown.
+struct Reabilita {
+  TfrmRelFiscais& form;
+  ~Reabilita() { form.ControleBotoes(true); }
+};
 
 }  // namespace
 
@@ -65,8 +73,9 @@ void TfrmRelFiscais::blbMesasAbertasClick() {
     Mostra("ErroComando", TTipoMsg::Erro, station.IDESQUEMA);
     return;
   }
-  try {
+  Barreira([&] {
     ControleBotoes(false);
+    const Reabilita reabilita{*this};
     carrega(cdsMesasAbertas, kal::MensagemMetodo(srv::GetMesasAbertas(), true, 0, "GetMesasAbertas",
                                                  "Cli_Kal00700", "", station.IDESQUEMA));
     // A report the printer refused is told, never taken for printed.
@@ -74,13 +83,7 @@ void TfrmRelFiscais::blbMesasAbertasClick() {
                                        station.IDESQUEMA, station.NRSERIEECF, station.STMESAABER,
                                        cdsMesasAbertas))
       MostraTexto(printer().UltimoErro(), TTipoMsg::Erro, station.IDESQUEMA);
-    ControleBotoes(true);
-  } catch (const kal::Abort&) {
-    ControleBotoes(true);
-  } catch (const std::exception& e) {
-    ControleBotoes(true);
-    MostraTexto(e.what(), TTipoMsg::Erro, "002");
-  }
+  });
 }
 
 void TfrmRelFiscais::btnMesaAberClick() {
@@ -97,8 +100,9 @@ void TfrmRelFiscais::blbTransfMesasClick() {
     Mostra("ErroComando", TTipoMsg::Erro, station.IDESQUEMA);
     return;
   }
-  try {
+  Barreira([&] {
     ControleBotoes(false);
+    const Reabilita reabilita{*this};
     carrega(cdsProdTransf, kal::MensagemMetodo(srv::GetProdTrans(), true, 0, "GetProdTrans", "Cli_Kal00700", "",
                                                station.IDESQUEMA));
     if (station.SISTEMATVLNFCE)
@@ -106,13 +110,7 @@ void TfrmRelFiscais::blbTransfMesasClick() {
     else if (!printer().imprimeProdutosTransf(station.CDFILIAL, station.CDCAIXA, station.IDESQUEMA,
                                               station.NRSERIEECF, station.STTRANSMESA, cdsProdTransf))
       MostraTexto(printer().UltimoErro(), TTipoMsg::Erro, station.IDESQUEMA);
-    ControleBotoes(true);
-  } catch (const kal::Abort&) {
-    ControleBotoes(true);
-  } catch (const std::exception& e) {
-    ControleBotoes(true);
-    MostraTexto(e.what(), TTipoMsg::Erro, "002");
-  }
+  });
 }
 
 void TfrmRelFiscais::imprimeProdutosTransfNfce() {
@@ -129,7 +127,7 @@ void TfrmRelFiscais::blbPafClick() {
     Mostra("ErroComando", TTipoMsg::Erro, station.IDESQUEMA);
     return;
   }
-  try {
+  Barreira([&] {
     const std::filesystem::path arquivo = station::DadosTavoloRegistryPath(station.DSDIRCAD);
     if (station::FileExists(arquivo)) cdsIdentPaf.LoadFromFile(arquivo);
     carrega(cdsBuscaNrSerieEcf, kal::MensagemMetodo(srv::getBuscaNrSerieEcf(station.CDFILIAL), true, 0,
@@ -145,10 +143,7 @@ void TfrmRelFiscais::blbPafClick() {
     dados.stIdentPaf = station.STIDENTPAF;
     if (!printer().ImprimeDadosPaf_Dor00000(dados, resultadoDadosPaf))
       MostraTexto(printer().UltimoErro(), TTipoMsg::Erro, "002");
-  } catch (const kal::Abort&) {
-  } catch (const std::exception& e) {
-    MostraTexto(e.what(), TTipoMsg::Erro, "002");
-  }
+  });
 }
 
 // ---- configuration parameters ----
@@ -158,19 +153,14 @@ void TfrmRelFiscais::blbParametrosConfigClick() {
     Mostra("ErroComando", TTipoMsg::Erro, station.IDESQUEMA);
     return;
   }
-  try {
+  Barreira([&] {
+    const Reabilita reabilita{*this};
     const std::string texto = reports::TextoParametrosConfig(station.IDTIPOIMPFIS, station.SGESTADOFILI);
     std::string resultado;
     if (!printer().Conferencia_Formatada(station.IDESQUEMA, station.CDFILIAL, station.CDCAIXA, station.NRSERIEECF,
                                          station.STPARAMCONFIG, 0, resultado, texto))
       MostraTexto(printer().UltimoErro(), TTipoMsg::Erro, station.IDESQUEMA);
-    ControleBotoes(true);
-  } catch (const kal::Abort&) {
-    ControleBotoes(true);
-  } catch (const std::exception& e) {
-    ControleBotoes(true);
-    MostraTexto(e.what(), TTipoMsg::Erro, "002");
-  }
+  });
 }
 
 // ---- means of payment ----
@@ -182,7 +172,7 @@ void TfrmRelFiscais::blbMeiosPagtoClick() {
   }
   operacao = "4";
   ControleBotoes(false);
-  abrePagina("OUTROS", 271);
+  abrePagina("OUTROS");
   for (Edit* e : {&edtDataIni, &edtDataFin}) e->text.clear();
   lblOperacao.caption = "Meios de Pagamento";
   blbImprimir.enabled = true;
@@ -199,8 +189,11 @@ void TfrmRelFiscais::blbMeiosPagtoClick() {
 
 void TfrmRelFiscais::imprimeMeiosPagto() {
   ControleBotoes(false);
-  try {
-    if (!checaDatas(true, edtDataIni.name)) return;
+  // A refused interval leaves the page as its check left it.
+  bool recusado = false;
+  Barreira([&] {
+    recusado = !checaDatas(true, edtDataIni.name);
+    if (recusado) return;
     const bool nfce = station.SISTEMATVLNFCE;
     const std::string& ini = edtDataIni.text;
     const std::string& fin = edtDataFin.text;
@@ -221,10 +214,8 @@ void TfrmRelFiscais::imprimeMeiosPagto() {
                                         reports::TextoMeiosPagamento(cdsMeiosPagto, ini, fin, false, g, false)))
         MostraTexto(printer().UltimoErro(), TTipoMsg::Erro, station.IDESQUEMA);
     }
-  } catch (const kal::Abort&) {
-  } catch (const std::exception& e) {
-    MostraTexto(e.what(), TTipoMsg::Erro, "002");
-  }
+  });
+  if (recusado) return;
   ControleBotoes(true);
   LimpaCampos();
 }

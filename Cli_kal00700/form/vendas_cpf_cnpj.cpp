@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "Cli_kal00700/form/frm_rel_fiscais.h"
+#include "Cli_kal00700/messages/barreira.h"
 #include "Cli_kal00700/legal/vendas_cpf_cnpj.h"
 #include "Cli_kal00700/messages/catalogue.h"
 #include "Srv_kal00700/services_docs.h"
@@ -34,7 +35,7 @@ void geraEMostra(TfrmRelFiscais& form, const std::string& selecao) {
 }  // namespace
 
 void TfrmRelFiscais::blbVendaCPFCNPJClick() {
-  abrePagina("VENDACPFCNPJ", 177);
+  abrePagina("VENDACPFCNPJ");
   ControleBotoes(false);
 }
 
@@ -75,18 +76,12 @@ bool TfrmRelFiscais::VendasCPFCNPJ(const std::string& periodo, const std::string
     std::string assinatura;
     sign::InstanciageraEad(arquivo.string(), "1", assinatura);
   };
-  try {
+  // The operator learns why no file came out (a service's failure was shown).
+  return Barreira([&] {
     const std::filesystem::path arquivo = legal::GeraVendasCPFCNPJ(periodo, selecao, amb);
     fileName = arquivo.string();
     arquivoGerado = arquivo;
-    return true;
-  } catch (const kal::Abort&) {
-    // the service's failure was shown
-  } catch (const std::exception& e) {
-    // The operator learns why no file came out.
-    MostraTexto(e.what(), kal::TTipoMsg::Erro, "002");
-  }
-  return false;
+  });
 }
 
 }  // namespace cli::form

@@ -88,7 +88,7 @@ void TfrmRelFiscais::blbVendaPeriodoClick() {
     return;
   }
   ControleBotoes(false);
-  abrePagina("SINTEGRA", 271);
+  abrePagina("SINTEGRA");
   sbtGeraSped.caption = station.SGESTADOFILI == "DF" ? "Arquivo Digital" : "Gerar &SPED";
   sbtMudaSintegra.down = true;
   sbtMudaSped.down = false;
@@ -178,7 +178,7 @@ bool TfrmRelFiscais::executaGerador(const std::vector<std::string>& campos, cons
                 kal::TTipoMsg::Erro, station.IDESQUEMA);
     return false;
   }
-  abrePagina("SINTEGRA NOVO", 116);
+  abrePagina("SINTEGRA NOVO");
   return true;
 }
 

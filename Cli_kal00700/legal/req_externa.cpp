@@ -105,7 +105,7 @@ std::filesystem::path GeraReqExterna(const std::string& cdFilial, kal::TDateTime
                              " to " + kal::FormatDateTime("dd/mm/yyyy", dataFin));
 
   const std::vector<std::string> linhas = LinhasReqExterna(cds, e, LeDesenvolvedora(amb.stationDir));
-  const std::filesystem::path arquivo = amb.diretorio / NomeArquivoReqExterna(amb.agora());
+  std::filesystem::path arquivo = amb.diretorio / NomeArquivoReqExterna(amb.agora());
   registers::GravaAssinado(arquivo, registers::BytesDoArquivo(linhas), [&](const std::filesystem::path& p) {
     if (amb.assina) {
       amb.assina(p);

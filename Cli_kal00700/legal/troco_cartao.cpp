@@ -104,7 +104,7 @@ std::filesystem::path GeraTrocoCartao(const std::string& cdFilial, const std::st
   v.idTipoImpFis = st.IDTIPOIMPFIS;
   const std::vector<std::string> linhas = LinhasTrocoCartao(cds, v);
 
-  const std::filesystem::path arquivo = amb.diretorio / NomeArquivoTroco(cdFilial, cdCaixa, amb.agora());
+  std::filesystem::path arquivo = amb.diretorio / NomeArquivoTroco(cdFilial, cdCaixa, amb.agora());
   registers::GravaAssinado(arquivo, registers::BytesDoArquivo(linhas), [&](const std::filesystem::path& p) {
     std::string assinatura;
     amb.printer->geraEad(p, "1", assinatura);

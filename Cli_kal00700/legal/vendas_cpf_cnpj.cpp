@@ -170,7 +170,7 @@ std::string NomeArquivoVendasCPFCNPJ(kal::TDateTime hoje) {
 fs::path GeraVendasCPFCNPJ(const std::string& periodo, const std::string& selecao, AmbienteVendasCPFCNPJ& amb) {
   const station::StationValues& st = *amb.station;
   const kal::TDateTime agora = amb.agora();
-  const fs::path arquivo = amb.diretorio / NomeArquivoVendasCPFCNPJ(agora);
+  fs::path arquivo = amb.diretorio / NomeArquivoVendasCPFCNPJ(agora);
 
   carrega(*amb.cdsArqEmpresa, kal::MensagemMetodo(srv::getEmpresa(st.CDFILIAL), true, 0, "getEmpresa", "Cli_Kal00700",
                                                   st.CDFILIAL, st.IDESQUEMA));

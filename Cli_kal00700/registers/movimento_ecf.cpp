@@ -120,7 +120,7 @@ std::string GeraMovimentoEcf(const std::string& serie, const std::string& serieC
 
   std::string codigo;
   amb.printer->Codigo_Nacional_ECF(st.IDTIPOIMPFIS, "010001", codigo);
-  const std::string nome = NomeArquivoMovimentoEcf(codigo, serieEstacao, amb.agora());
+  std::string nome = NomeArquivoMovimentoEcf(codigo, serieEstacao, amb.agora());
   GravaAssinado(amb.diretorio / nome, BytesDoArquivo(linhas), [&](const std::filesystem::path& p) {
     std::string assinatura;
     amb.printer->geraEad(p, "1", assinatura);

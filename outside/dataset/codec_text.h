@@ -1,5 +1,5 @@
-// Text encodings of the packet codecs (internal to the dataset library):
-// the single-byte code pages without loss, UTF-16LE and Base64.
+// Text encodings of the packet codecs: the single-byte code pages without
+// loss, UTF-16LE and Base64 (which the host's JSON form of a packet uses too).
 #pragma once
 
 #include <cstdint>

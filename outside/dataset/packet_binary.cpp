@@ -282,11 +282,14 @@ void putValue(std::string& out, const Value& v, std::uint32_t tw, const FieldDef
   const bool varying = (tw & kTypeVarying) != 0;
   if (code == kAnsi || code == kUnicode || code == kBytes) {
     std::string bytes;
+    // One branch per type code and memo kind, as the format lists them.
+    // NOLINTBEGIN(bugprone-branch-clone)
     if (code == kAnsi) bytes = codec::EncodeSingleByte(v.GetString(), cp);
     else if (code == kUnicode) bytes = codec::EncodeUtf16(v.GetString());
     else if (def.type == FieldType::Memo && kal::SameText(def.subType, "WideText")) bytes = codec::EncodeUtf16(v.GetString());
     else if (def.type == FieldType::Memo) bytes = codec::EncodeSingleByte(v.GetString(), cp);
     else bytes = v.GetString();
+    // NOLINTEND(bugprone-branch-clone)
     // An empty text that is not NULL is stored as one NUL character.
     if (bytes.empty() && code == kAnsi) bytes.assign(1, '\0');
     if (bytes.empty() && code == kUnicode) bytes.assign(2, '\0');

@@ -254,19 +254,9 @@ bool parseNumber(std::string_view s, T& out) {
   return !s.empty() && ec == std::errc() && p == s.data() + s.size();
 }
 
-bool parseDigits(std::string_view s, std::size_t at, std::size_t n, int& out) {
-  if (at + n > s.size()) return false;
-  out = 0;
-  for (std::size_t i = at; i < at + n; ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    out = out * 10 + (s[i] - '0');
-  }
-  return true;
-}
-
 std::optional<kal::TDateTime> parseDate(std::string_view s) {
   int y, m, d;
-  if (s.size() != 8 || !parseDigits(s, 0, 4, y) || !parseDigits(s, 4, 2, m) || !parseDigits(s, 6, 2, d))
+  if (s.size() != 8 || !kal::LeDigitos(s, 0, 4, y) || !kal::LeDigitos(s, 4, 2, m) || !kal::LeDigitos(s, 6, 2, d))
     return std::nullopt;
   return kal::TryEncodeDate(y, m, d);
 }
@@ -274,11 +264,11 @@ std::optional<kal::TDateTime> parseDate(std::string_view s) {
 // "HH:MM:SSmmm" (seconds x 1000 + milliseconds in five digits) or "HH:MM:SS".
 std::optional<std::int64_t> parseTimeMs(std::string_view s) {
   int h, m, x;
-  if (s.size() < 8 || !parseDigits(s, 0, 2, h) || s[2] != ':' || !parseDigits(s, 3, 2, m) || s[5] != ':')
+  if (s.size() < 8 || !kal::LeDigitos(s, 0, 2, h) || s[2] != ':' || !kal::LeDigitos(s, 3, 2, m) || s[5] != ':')
     return std::nullopt;
   std::int64_t ms;
-  if (s.size() == 11 && parseDigits(s, 6, 5, x)) ms = x;
-  else if (s.size() == 8 && parseDigits(s, 6, 2, x)) ms = x * 1000;
+  if (s.size() == 11 && kal::LeDigitos(s, 6, 5, x)) ms = x;
+  else if (s.size() == 8 && kal::LeDigitos(s, 6, 2, x)) ms = x * 1000;
   else return std::nullopt;
   if (h > 23 || m > 59 || ms >= 60000) return std::nullopt;
   return (h * 60 + m) * 60000LL + ms;

@@ -71,7 +71,7 @@ std::string FimLinhaImpressora(int t) {
 std::string CodigoNacional(int idTipoImpFis, std::string_view padrao) {
   const std::string key = "CodigoNacionalECF." + std::to_string(idTipoImpFis);
   if (auto v = kal::settings().get(key)) {
-    const std::string t = kal::Trim(*v);
+    std::string t = kal::Trim(*v);
     if (!seisDigitos(t))
       throw std::runtime_error("setting " + key + " must be six digits, got \"" + t + "\"");
     return t;

@@ -26,13 +26,13 @@ std::string DataHoraCompacta(kal::TDateTime d) { return kal::FormatDateTime("yyy
 
 std::optional<kal::TDateTime> LeDataCompacta(std::string_view s) {
   if (s.size() != 8 && s.size() != 14) return std::nullopt;
-  for (char c : s)
-    if (c < '0' || c > '9') return std::nullopt;
-  auto num = [&](std::size_t at, std::size_t n) { return std::stoi(std::string(s.substr(at, n))); };
-  auto date = kal::TryEncodeDate(num(0, 4), num(4, 2), num(6, 2));
+  int y = 0, mo = 0, d = 0;
+  if (!kal::LeDigitos(s, 0, 4, y) || !kal::LeDigitos(s, 4, 2, mo) || !kal::LeDigitos(s, 6, 2, d)) return std::nullopt;
+  auto date = kal::TryEncodeDate(y, mo, d);
   if (!date) return std::nullopt;
   if (s.size() == 8) return date;
-  const int h = num(8, 2), m = num(10, 2), sec = num(12, 2);
+  int h = 0, m = 0, sec = 0;
+  if (!kal::LeDigitos(s, 8, 2, h) || !kal::LeDigitos(s, 10, 2, m) || !kal::LeDigitos(s, 12, 2, sec)) return std::nullopt;
   if (h > 23 || m > 59 || sec > 59) return std::nullopt;
   return kal::TDateTime(date->value + kal::EncodeTime(h, m, sec).value);
 }

@@ -194,7 +194,7 @@ void SimulatedFiscalPrinter::SetPapelAtolado(bool atolado) {
   sim::GravaEstado(ArquivoEstado(), e);
 }
 
-void SimulatedFiscalPrinter::SetErro(std::string texto) {
+void SimulatedFiscalPrinter::SetErro(const std::string& texto) {
   if (!Inicializada()) throw std::runtime_error("no fiscal printer in " + dir_.string());
   sim::Trava trava(dir_);
   EstadoEcf e = sim::LeEstado(ArquivoEstado());
@@ -454,7 +454,7 @@ std::string SimulatedFiscalPrinter::Codigo_Nacional_ECF(int idTipoImpFis, std::s
   return saida;
 }
 
-bool SimulatedFiscalPrinter::imprimeGerencial(EstadoEcf& e, std::string_view nrSerieEcf, std::string titulo,
+bool SimulatedFiscalPrinter::imprimeGerencial(EstadoEcf& e, std::string_view nrSerieEcf, const std::string& titulo,
                                               std::string_view formato, std::vector<std::string> corpo,
                                               std::string* coo) {
   if (auto m = serieDiferente(e, nrSerieEcf)) return recusa(*m);

@@ -85,7 +85,7 @@ class SimulatedFiscalPrinter : public FiscalPrinter {
 
   // The switches of the simulation.
   void SetPapelAtolado(bool atolado);
-  void SetErro(std::string texto);  // empty: ready again
+  void SetErro(const std::string& texto);  // empty: ready again
 
   // The point of sale's own use of the printer, so that there is movement to
   // read: one fiscal coupon of one item, and the reduction Z that closes the
@@ -134,7 +134,7 @@ class SimulatedFiscalPrinter : public FiscalPrinter {
   template <class F>
   bool executa(bool imprime, F&& op);
   bool recusa(std::string motivo);
-  bool imprimeGerencial(EstadoEcf& e, std::string_view nrSerieEcf, std::string titulo,
+  bool imprimeGerencial(EstadoEcf& e, std::string_view nrSerieEcf, const std::string& titulo,
                         std::string_view formato, std::vector<std::string> corpo,
                         std::string* coo);
 

@@ -243,7 +243,7 @@ int CodePageImpNF() {
 std::string CodificaImpNF(std::string_view texto, int codePage) {
   const std::string nome = "CP" + std::to_string(codePage) + "//TRANSLIT";
   iconv_t cd = ::iconv_open(nome.c_str(), "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1))
+  if (cd == reinterpret_cast<iconv_t>(-1))  // NOLINT(performance-no-int-to-ptr): iconv_open's failure value
     throw std::runtime_error("code page " + std::to_string(codePage) + " is not available on this machine");
   std::string out;
   out.reserve(texto.size());

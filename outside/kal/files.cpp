@@ -103,7 +103,7 @@ char LetraProxima(char32_t c) {
       "UuUuUuUuUuUuWwYyYZzZzZzs";
   if (c >= 0x100 && c < 0x100 + kExtendidoA.size()) {
     const char l = kExtendidoA[c - 0x100];
-    return l == '?' ? 0 : l;
+    return l == '?' ? '\0' : l;
   }
   switch (c) {
     case 0x0218: return 'S';  // Ș

@@ -338,8 +338,8 @@ std::optional<double> TryStrToFloat(std::string_view text) {
   const char sep = formatSettings().decimalSeparator;
   for (char& c : t) {
     if (c == sep) c = '.';
-    else if (c == '.' && sep != '.') return std::nullopt;
-    else if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == 'e' || c == 'E'))
+    else if ((c == '.' && sep != '.') ||
+             !(std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == 'e' || c == 'E'))
       return std::nullopt;
   }
   char* end = nullptr;

@@ -158,4 +158,15 @@ std::vector<std::string> Split(std::string_view s, char sep) {
   return out;
 }
 
+bool LeDigitos(std::string_view s, std::size_t at, std::size_t n, int& out) {
+  if (at > s.size() || n > s.size() - at) return false;
+  int v = 0;
+  for (std::size_t i = at; i < at + n; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+  }
+  out = v;
+  return true;
+}
+
 }  // namespace kal

@@ -46,5 +46,9 @@ std::string LowerCase(std::string_view s);
 bool SameText(std::string_view a, std::string_view b);
 bool StartsText(std::string_view prefix, std::string_view s);
 std::vector<std::string> Split(std::string_view s, char sep);
+// The number written in the n characters of s from `at` (a fixed-width field
+// of a date, a time or a count, n at most 9): false when they run past the
+// end of s or one of them is not a digit 0-9 (no sign, no blank).
+bool LeDigitos(std::string_view s, std::size_t at, std::size_t n, int& out);
 
 }  // namespace kal

@@ -108,7 +108,7 @@ std::string AppendEadRecord(const fs::path& file, const PrivateKey& key, EadForm
     const bool lfOnly = lastBreak != std::string::npos && bytes.find("\r\n") == std::string::npos;
     bytes += lfOnly ? "\n" : "\r\n";
   }
-  const std::string text = SignatureText(bytes, key, form);
+  std::string text = SignatureText(bytes, key, form);
   bytes += kRecordType;
   bytes += text;
   kal::WriteFileAtomic(file, bytes);

@@ -86,7 +86,7 @@ std::pair<std::string, std::string> keyNumbers() {
 
 std::string SignLibraryLocation() {
   const std::string value = kal::Trim(kal::settings().value(kSettingLibrary, kDefaultLibraryName));
-  const std::string name = value.empty() ? std::string(kDefaultLibraryName) : value;
+  std::string name = value.empty() ? std::string(kDefaultLibraryName) : value;
   if (name.find('/') != std::string::npos) return StationPath(name).string();
   if (kal::HasPrivateLibrary(name)) return kal::FindPrivateLibrary(name).string();
   return name;

@@ -75,8 +75,12 @@ inline std::string blob(const std::string& s) { return u32(s.size()) + s; }
 // Flag bytes for `columns` fields: NULL and NOT-CHANGED field numbers (0-based).
 inline std::string flags(int columns, const std::vector<int>& nulls, const std::vector<int>& notChanged = {}) {
   std::string out(static_cast<std::size_t>((columns + 3) / 4), '\0');
-  for (int k : nulls) out[static_cast<std::size_t>(k / 4)] |= static_cast<char>(1 << (2 * (k % 4)));
-  for (int k : notChanged) out[static_cast<std::size_t>(k / 4)] |= static_cast<char>(2 << (2 * (k % 4)));
+  auto set = [&out](int k, int bit) {
+    char& c = out[static_cast<std::size_t>(k / 4)];
+    c = static_cast<char>(c | (bit << (2 * (k % 4))));
+  };
+  for (int k : nulls) set(k, 1);
+  for (int k : notChanged) set(k, 2);
   return out;
 }
 

@@ -21,7 +21,7 @@ const std::set<std::string> kSemAcaoAinda = {
     "blbAtoCotepe",
 };
 
-ds::Dataset linhas(const char* nome, std::vector<std::string> campos, std::vector<std::vector<ds::Value>> rows) {
+ds::Dataset linhas(const char* nome, const std::vector<std::string>& campos, const std::vector<std::vector<ds::Value>>& rows) {
   ds::Dataset d(nome);
   for (const auto& c : campos) d.GetFieldDefs().Add(c, ds::FieldType::String, 40);
   d.CreateDataSet();

@@ -12,8 +12,6 @@
 #include "janela_fixture.h"
 #include "qt_helpers.h"
 
-using cli::form::Key;
-
 // Every control of the form has its widget, at its place and size, in the
 // container the design puts it in, with the form's caption.
 TEST_F(JanelaTest, EveryControlAtItsPlace) {

@@ -53,7 +53,7 @@ struct TempDir {
 // Every 50 ms, until `passo` answers true: what the operator does once the
 // window or box is up. After ten seconds every window is closed, so a
 // broken test cannot hang the run.
-void operador(std::function<bool()> passo) {
+void operador(const std::function<bool()>& passo) {
   auto* t = new QTimer;
   auto inicio = std::chrono::steady_clock::now();
   QObject::connect(t, &QTimer::timeout, [t, passo, inicio] {

@@ -22,7 +22,7 @@ struct Col {
   ds::FieldType type = ds::FieldType::String;
 };
 
-inline ds::Dataset Make(std::vector<Col> cols, std::vector<std::vector<ds::Value>> rows) {
+inline ds::Dataset Make(const std::vector<Col>& cols, const std::vector<std::vector<ds::Value>>& rows) {
   ds::Dataset d("cds");
   for (const auto& c : cols) d.GetFieldDefs().Add(c.name, c.type, c.type == ds::FieldType::String ? 120 : 0);
   d.CreateDataSet();

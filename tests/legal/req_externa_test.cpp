@@ -25,8 +25,8 @@ DesenvolvedoraW Desenvolvedora() {
           "4.2.17"};
 }
 
-ds::Dataset Requisicoes(std::vector<std::vector<ds::Value>> rows) {
-  return Make({{"RE"}, {"PEDIDO"}, {"ORIGEM"}, {"STATUS"}, {"VRVENDA", FieldType::Float}}, std::move(rows));
+ds::Dataset Requisicoes(const std::vector<std::vector<ds::Value>>& rows) {
+  return Make({{"RE"}, {"PEDIDO"}, {"ORIGEM"}, {"STATUS"}, {"VRVENDA", FieldType::Float}}, rows);
 }
 
 }  // namespace

@@ -41,10 +41,10 @@ ValoresTroco Valores(int tipo = 34) {
   return v;
 }
 
-ds::Dataset Movimentos(std::vector<std::vector<ds::Value>> rows) {
+ds::Dataset Movimentos(const std::vector<std::vector<ds::Value>>& rows) {
   return Make({{"DTENTRVENDA", FieldType::DateTime}, {"CDADMINCART"}, {"NRCUPOMFIS"}, {"NRCONTCUPOMFISC"},
                {"VRMOVIVEND", FieldType::Float}, {"NRINSCRCONS"}},
-              std::move(rows));
+              rows);
 }
 
 const std::string kRegistracoes = "12345678000195" "255123456     " "0045678       ";

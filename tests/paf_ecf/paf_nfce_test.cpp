@@ -41,7 +41,7 @@ int Posicao(const std::string& tipo) {
 // Every line has its register's length, the registers come in the file's
 // order, each line ends in CR LF.
 ArquivoPaf ConfereLinhas(const fs::path& path) {
-  const ArquivoPaf a = LeArquivo(path);
+  ArquivoPaf a = LeArquivo(path);
   EXPECT_FALSE(a.linhas.empty());
   EXPECT_TRUE(a.crlf);
   int anterior = 0;

@@ -24,7 +24,7 @@ struct Col {
   FieldType type = FieldType::String;
 };
 
-ds::Dataset Make(std::vector<Col> cols, std::vector<std::vector<ds::Value>> rows) {
+ds::Dataset Make(const std::vector<Col>& cols, const std::vector<std::vector<ds::Value>>& rows) {
   ds::Dataset d("cds");
   for (const auto& c : cols) d.GetFieldDefs().Add(c.name, c.type, c.type == FieldType::String ? 120 : 0);
   d.CreateDataSet();
@@ -160,7 +160,7 @@ TEST_F(U1, AFailedCheckIsShownAndCountsAsNoAlteration) {
 
 // ---- A2 ---------------------------------------------------------------------
 
-ds::Dataset A2Rows(std::vector<std::vector<ds::Value>> rows) {
+ds::Dataset A2Rows(const std::vector<std::vector<ds::Value>>& rows) {
   return Make({{"IDTIPORECE"}, {"NMTIPORECE"}, {"TOTAL", FieldType::Float}, {"DATA_MOVIMENTO"}, {"TIPO"}}, rows);
 }
 
@@ -192,7 +192,7 @@ TEST(A2, ADateThatIsNotEightCharactersIsRefusedNamingTheColumn) {
 
 // ---- P2 ---------------------------------------------------------------------
 
-ds::Dataset Produtos(std::vector<std::vector<ds::Value>> rows) {
+ds::Dataset Produtos(const std::vector<std::vector<ds::Value>>& rows) {
   return Make({{"CDPRODUTO"}, {"CDIMPOSTO"}, {"CDPRODIMPFIS"}, {"CDARVPROD"}, {"CDCEST"}, {"CDCLASFISC"},
                {"NMPRODUTO"}, {"SGUNIDADE"}, {"IDORIGPRODPR"}, {"IDTPIMPOSFIS"},
                {"VRPEALIMPFIS", FieldType::Float}, {"VRPRECITEM", FieldType::Float}},
@@ -304,7 +304,7 @@ TEST_F(P2, ATaxSituationOfMoreThanOneCharacterIsRefused) {
 
 // ---- E2 ---------------------------------------------------------------------
 
-ds::Dataset Estoque(std::vector<std::vector<ds::Value>> rows) {
+ds::Dataset Estoque(const std::vector<std::vector<ds::Value>>& rows) {
   return Make({{"CDPRODUTO"}, {"CDPRODIMPFIS"}, {"CDARVPROD"}, {"CDCEST"}, {"CDCLASFISC"}, {"NMPRODUTO"},
                {"SGUNIDADE"}, {"QTESTOQDIA", FieldType::Float}},
               rows);
@@ -384,7 +384,7 @@ TEST(E3, FullLine) {
 
 // ---- H2 ---------------------------------------------------------------------
 
-ds::Dataset Troco(std::vector<std::vector<ds::Value>> rows) {
+ds::Dataset Troco(const std::vector<std::vector<ds::Value>>& rows) {
   return Make({{"DTENTRVENDA", FieldType::DateTime}, {"CDADMINCART"}, {"NRCUPOMFIS"}, {"NRCONTCUPOMFISC"},
                {"VRMOVIVEND", FieldType::Float}, {"NRINSCRCONS"}},
               rows);
@@ -409,13 +409,13 @@ TEST(H2, FullLines) {
 
 // ---- S2 ---------------------------------------------------------------------
 
-ds::Dataset S2Rows(std::vector<std::vector<ds::Value>> rows) {
+ds::Dataset S2Rows(const std::vector<std::vector<ds::Value>>& rows) {
   return Make({{"NRMESA"}, {"DSCOMANDA"}, {"DATA_ABER"}, {"HORA_ABERTURA"}, {"SITUACAO_MESA"}, {"NRVENDAREST"},
                {"TOTIT", FieldType::Float}},
               rows);
 }
 
-ds::Dataset Coo(std::vector<std::vector<ds::Value>> rows) {
+ds::Dataset Coo(const std::vector<std::vector<ds::Value>>& rows) {
   return Make({{"ECF_PARCIAL"}, {"COO_PARCIAL"}}, rows);
 }
 
@@ -472,7 +472,7 @@ TEST(S2, AnOpeningTimeThatIsNotHhMmSsIsRefused) {
 
 // ---- S3 ---------------------------------------------------------------------
 
-ds::Dataset S3Rows(std::vector<std::vector<ds::Value>> rows) {
+ds::Dataset S3Rows(const std::vector<std::vector<ds::Value>>& rows) {
   return Make({{"NRMESA"}, {"DSCOMANDA"}, {"DATA_ABER"}, {"HORA_ABERTURA"}, {"CDPRODUTO"}, {"CDBARPRODUTO"},
                {"DESCRICAO"}, {"QUANTIDADE", FieldType::Float}, {"UNIDADE"}, {"VALOR_UNITARIO", FieldType::Float},
                {"NRPRODCOMVEN"}},

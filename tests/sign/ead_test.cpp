@@ -180,7 +180,7 @@ TEST_F(EadTest, MalformedRecordsSayWhatIsWrong) {
   auto otherKeySignature = [&] {
     const fs::path probe = dir_ / "probe.txt";
     for (int i = 0; i < 32; ++i) {
-      const std::string other = sign::SignatureText(body, sign::PrivateKey::Generate(), EadForm::Rules);
+      std::string other = sign::SignatureText(body, sign::PrivateKey::Generate(), EadForm::Rules);
       WriteBytes(probe, body + "EAD" + other);
       if (sign::VerifyFile(probe, Public()).reason.find("not below the modulus") == std::string::npos) return other;
     }

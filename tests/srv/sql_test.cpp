@@ -4,12 +4,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
-
-#include <unistd.h>
 
 #include "Srv_kal00700/sql/catalogue.h"
 #include "Srv_kal00700/sql/dialect.h"
@@ -171,57 +167,6 @@ TEST(Catalogue, TriggerTextsExistPerDialectAsTheKindChoosesThem) {
   EXPECT_NE(srv::sql::Render(ora, Dialect::Oracle)[0].find(":NEW.DTHOMOLOGATVL"), std::string::npos);
   EXPECT_EQ(srv::sql::Render(cat.at("acmHabilitaTrigger"), Dialect::MSSQL),
             std::vector<std::string>{"DROP TRIGGER HOMOLOGA_POSESTATU"});
-}
-
-std::string jsonString(const std::string& s) {
-  std::string r = "\"";
-  for (char c : s) {
-    switch (c) {
-      case '"': r += "\\\""; break;
-      case '\\': r += "\\\\"; break;
-      case '\n': r += "\\n"; break;
-      case '\r': r += "\\r"; break;
-      case '\t': r += "\\t"; break;
-      default: r += c;
-    }
-  }
-  return r + "\"";
-}
-
-// No SQL Server runs here: its texts go through a T-SQL parser instead.
-TEST(Catalogue, SqlServerTextsParseAsTransactSql) {
-  if (std::system("node --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
-  const std::filesystem::path dir = std::filesystem::path(MENUFISCAL_TEST_DATA) / "tsql";
-  ASSERT_TRUE(std::filesystem::exists(dir / "node_modules" / "node-sql-parser"))
-      << "the T-SQL parser is not installed: run npm ci in " << dir << " (scripts/install-deps.sh does)";
-  std::string json = "[";
-  int n = 0;
-  for (const auto* s : srv::sql::TheCatalogue().all()) {
-    if (s->native.count(Dialect::MSSQL) || !srv::sql::HasText(*s, Dialect::MSSQL)) continue;
-    for (const auto& text : srv::sql::Render(*s, Dialect::MSSQL)) {
-      json += std::string(n++ ? "," : "") + "{\"name\":" + jsonString(s->name) + ",\"sql\":" + jsonString(text) + "}";
-    }
-    if (s->hasOracleVariant())
-      for (const auto& text : srv::sql::Render(*s, Dialect::MSSQL, srv::sql::Variant::Oracle)) {
-        json += std::string(n++ ? "," : "") + "{\"name\":" + jsonString(s->name + " (Oracle semantics)") +
-                ",\"sql\":" + jsonString(text) + "}";
-      }
-  }
-  json += "]";
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("mf-tsql-" + std::to_string(getpid()) + ".json");
-  std::ofstream(file) << json;
-  std::string out;
-  {
-    const std::string cmd = "node " + (dir / "check.js").string() + " " + file.string() + " 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
-    std::array<char, 4096> buf{};
-    while (std::size_t k = fread(buf.data(), 1, buf.size(), p.get())) out.append(buf.data(), k);
-    const int rc = pclose(p.release());
-    EXPECT_EQ(WEXITSTATUS(rc), 0) << out;
-  }
-  std::filesystem::remove(file);
-  EXPECT_NE(out.find(std::to_string(n) + " of "), std::string::npos) << out;
 }
 
 // The command line prints the catalogue.

@@ -979,7 +979,7 @@ void Generator::reduction(const Register& r, const Day& day, int secs) {
                           {"VRTOTACRREDZ", Cents(z.acr)}, {"IDENVIOXMLREDZ", sent}});
   for (std::size_t k = 0; k < kPrinterRates.size(); ++k)
     db_.insert("IMPOSTOREDZ", {{"CDFILIAL", f_.filial}, {"CDCAIXA", r.caixa}, {"NRECFREDZ", r.ecfNumber},
-                               {"DTREDUCAOZ", dt}, {"CDIMPOSTO", "01"}, {"NRSEQALIQIMPRZ", pad(k + 1, 2)},
+                               {"DTREDUCAOZ", dt}, {"CDIMPOSTO", "01"}, {"NRSEQALIQIMPRZ", pad(static_cast<std::int64_t>(k) + 1, 2)},
                                {"VRALIQIMPRZ", kPrinterRates[k] / 100.0}, {"VRBCALCIMPRZ", Cents(z.base[k])},
                                {"VRIMPOSTORZ", Cents(z.base[k] * kPrinterRates[k] / 10000)}});
   if (z.anyNonFiscal) {
@@ -1080,7 +1080,7 @@ void Generator::sintegra() {
   std::vector<std::string> lines;
   const std::string ini = kal::FormatDateTime("yyyymmdd", firstDay_.date);
   const std::string fin = kal::FormatDateTime("yyyymmdd", lastDay_.date);
-  auto L = [](std::string s, int n) { return kal::TamFixo(s, n); };
+  auto L = [](const std::string& s, int n) { return kal::TamFixo(s, n); };
   auto N = [](std::int64_t v, int n) { return kal::Ajusta(std::to_string(v), n); };
   lines.push_back("10" + f.cnpj + L(f.ie, 14) + L("CANTINA BELA VISTA COM DE ALIMENTOS", 35) +
                   L("FLORIANOPOLIS", 30) + "SC" + N(0, 10) + ini + fin + "331");

@@ -4,6 +4,7 @@
 // pair of its own, so its legal files can be signed and checked.
 #include <sqlite3.h>
 
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 
@@ -45,7 +46,7 @@ LastReduction lastReduction(const std::filesystem::path& store, const std::strin
     sqlite3_bind_text(st, sqlite3_bind_parameter_index(st, ":SERIE"), serial.c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_step(st) == SQLITE_ROW) {
       r.found = true;
-      r.grandTotal = static_cast<std::int64_t>(sqlite3_column_double(st, 0) * 100.0 + 0.5);
+      r.grandTotal = std::llround(sqlite3_column_double(st, 0) * 100.0);
       r.coo = counter(sqlite3_column_text(st, 1));
       r.crz = counter(sqlite3_column_text(st, 2));
       r.cro = std::max(1, counter(sqlite3_column_text(st, 3)));

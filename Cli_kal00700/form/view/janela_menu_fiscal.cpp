@@ -13,15 +13,14 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTableWidget>
-#include <exception>
 
 #include "Cli_kal00700/form/frm_rel_fiscais.h"
 #include "Cli_kal00700/form/view/disposicao.h"
 #include "Cli_kal00700/form/view/rotulo_ajustado.h"
+#include "Cli_kal00700/messages/barreira.h"
 #include "dataset/dataset.h"
 #include "dor00002/qt/botao_toque.h"
 #include "dor00002/qt/estilo.h"
-#include "kal/messages.h"
 
 namespace cli::form::view {
 
@@ -237,12 +236,7 @@ void JanelaMenuFiscal::executa(const std::function<void()>& handler) {
   // hold their own event loops) is not taken as a second press.
   if (ocupado_) return;
   ocupado_ = true;
-  try {
-    handler();
-  } catch (const kal::Abort&) {
-  } catch (const std::exception& e) {
-    kal::Mensagem(e.what(), "", "N", "N", kal::TTipoMsg::Erro, "", "002");
-  }
+  Barreira(handler);
   ocupado_ = false;
   Sincroniza();
   if (form_.closed) {

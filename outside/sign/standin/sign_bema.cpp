@@ -17,7 +17,11 @@
 namespace {
 std::atomic<int> libType{0};
 
-void copyHex(const std::string& hex, char* out) { std::memcpy(out, hex.data(), hex.size()); }
+// The digits only: the signature's buffer takes no terminating zero, and
+// genkkey writes its own after the key's numbers.
+void copyHex(const std::string& hex, char* out) {
+  std::memcpy(out, hex.data(), hex.size());  // NOLINT(bugprone-not-null-terminated-result)
+}
 }  // namespace
 
 SIGN_BEMA_EXPORT int setLibType(int type) {
