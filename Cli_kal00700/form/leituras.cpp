@@ -158,6 +158,56 @@ dor00001::VariantArray mfdParams(const station::StationValues& s, bool coo, cons
 }
 }  // namespace
 
+namespace {
+// The memory files come in pairs: the printer layer writes the data file
+// under its fixed name, the module its detached signature beside it, so
+// the two cannot take their names in one step. The earlier pair is set
+// aside first and put back when the new data or its signature fails, so
+// the names always hold a data file and the signature of that file. A pair
+// set aside by a run that was killed is put back by the next one before it
+// starts.
+class ParDeMemoria {
+ public:
+  ParDeMemoria(fs::path dados, fs::path assinatura) : arquivos_{std::move(dados), std::move(assinatura)} {
+    restaura();  // what a killed run left aside
+    for (const fs::path& a : arquivos_) {
+      std::error_code ec;
+      if (fs::exists(a, ec)) {
+        fs::rename(a, guardado(a), ec);
+        if (ec) throw std::runtime_error("cannot set " + a.string() + " aside: " + ec.message());
+      }
+    }
+  }
+  ParDeMemoria(const ParDeMemoria&) = delete;
+  ParDeMemoria& operator=(const ParDeMemoria&) = delete;
+  // The new pair is complete: the earlier one goes.
+  void confirma() {
+    for (const fs::path& a : arquivos_) {
+      std::error_code ec;
+      fs::remove(guardado(a), ec);
+    }
+    confirmado_ = true;
+  }
+  ~ParDeMemoria() {
+    if (!confirmado_) restaura();
+  }
+
+ private:
+  static fs::path guardado(const fs::path& a) { return a.parent_path() / ("." + a.filename().string() + ".anterior"); }
+  // Puts an earlier pair set aside back in place of whatever the names hold.
+  void restaura() noexcept {
+    std::error_code ec;
+    if (!fs::exists(guardado(arquivos_[0]), ec) && !fs::exists(guardado(arquivos_[1]), ec)) return;
+    for (const fs::path& a : arquivos_) {
+      fs::remove(a, ec);
+      if (fs::exists(guardado(a), ec)) fs::rename(guardado(a), a, ec);
+    }
+  }
+  fs::path arquivos_[2];
+  bool confirmado_ = false;
+};
+}  // namespace
+
 void TfrmRelFiscais::gravaAssinatura(const fs::path& dados, const fs::path& assinatura) {
   std::string ead;
   printer().geraEad(dados, "0", ead);
@@ -170,13 +220,15 @@ bool TfrmRelFiscais::arquivoMfd() {
   estado = dor00001::VarArrayCreate(0, 9);
   const auto params = mfdParams(station, coo, coo ? edtCooIni.text : edtDataIni.text,
                                 coo ? edtCooFin.text : edtDataFin.text, true);
+  const fs::path dir = diretorioExecutavel() / "Dados" / "MenuFiscal";
+  const fs::path dados = dir / "MFDFISCAL.MFD", assinatura = dir / "MFDFISCAL.txt";
+  ParDeMemoria par(dados, assinatura);
   if (!printer().Gera_ArquivoMFD(params, estado)) {
     Mostra("Erro_MFD", TTipoMsg::Aviso, station.IDESQUEMA);
     return false;
   }
-  const fs::path dir = diretorioExecutavel() / "Dados" / "MenuFiscal";
-  const fs::path dados = dir / "MFDFISCAL.MFD", assinatura = dir / "MFDFISCAL.txt";
   gravaAssinatura(dados, assinatura);
+  par.confirma();
   // The signature file first, then the data file, as the operator has always
   // read this message.
   MostraTexto(formatPaths(msgPadrao().Msg("MFD_Gerado"), assinatura.string(), dados.string()),
@@ -249,8 +301,10 @@ void TfrmRelFiscais::blbArqMFClick() {
   } fecha{dialogs()};
   const fs::path dir = diretorioExecutavel() / "Dados" / "MenuFiscal";
   const fs::path dados = dir / "MFISCAL.MF", assinatura = dir / "MFISCAL.txt";
+  ParDeMemoria par(dados, assinatura);
   if (printer().GERA_MF(station.IDESQUEMA, dados)) {
     gravaAssinatura(dados, assinatura);
+    par.confirma();
     // The message names the files under the registry directory.
     MostraTexto(formatPaths(msgPadrao().Msg("MF_OK"), station.DSDIRCAD + "Dados/MenuFiscal/MFISCAL.MF",
                             station.DSDIRCAD + "Dados/MenuFiscal/MFISCAL.txt"),

@@ -1,3 +1,4 @@
+#include <set>
 #include <fstream>
 
 #include "form_fixture.h"
@@ -78,6 +79,64 @@ TEST_F(FormTest, ArquivoMfdWritesItsSignatureFile) {
   form->SetText("edtCooFin", "9");
   ASSERT_TRUE(form->Click("blbGerar"));
   EXPECT_EQ(texts(), std::vector<std::string>{msg("Erro_MFD")});
+}
+
+// The MFD pair: a new data file whose signature fails, or a printer that
+// fails halfway, leaves the earlier data file and its signature as they
+// were; a pair set aside by a run that was killed is put back first.
+TEST_F(FormTest, ArquivoMfdKeepsTheEarlierPairWhenTheNewOneFails) {
+  const fs::path out = dir / "Dados" / "MenuFiscal";
+  const fs::path sig = out / "MFDFISCAL.txt", data = out / "MFDFISCAL.MFD";
+  std::ofstream(data) << "earlier data";
+  std::ofstream(sig) << "EADearlier";
+  printer->aoGerarMfd = [&](const dor00001::VariantArray&, dor00001::VariantArray&) {
+    std::ofstream(data) << "new data";
+  };
+  auto gera = [&] {
+    openFilter("blbArquivoMfd");
+    form->SetText("edtCooIni", "1");
+    form->SetText("edtCooFin", "9");
+    ASSERT_TRUE(form->Click("blbGerar"));
+  };
+  auto sozinhos = [&] {
+    std::set<std::string> r;
+    for (const auto& e : fs::directory_iterator(out)) r.insert(e.path().filename().string());
+    return r;
+  };
+  const std::set<std::string> par = {"MFDFISCAL.MFD", "MFDFISCAL.txt"};
+
+  printer->Responde("geraEad", false);
+  gera();
+  EXPECT_EQ(kal::ReadFileBytes(data), "earlier data");
+  EXPECT_EQ(kal::ReadFileBytes(sig), "EADearlier");
+  EXPECT_EQ(sozinhos(), par);
+  EXPECT_FALSE(sink.messages.empty());
+
+  printer->Responde("geraEad", true);
+  printer->Responde("Gera_ArquivoMFD", false);
+  gera();
+  EXPECT_EQ(kal::ReadFileBytes(data), "earlier data");
+  EXPECT_EQ(kal::ReadFileBytes(sig), "EADearlier");
+  EXPECT_EQ(sozinhos(), par);
+
+  // A killed run: the earlier pair set aside, half a new data file. The
+  // next run puts the pair back before it starts (its printer fails here,
+  // so the pair is what it finds).
+  fs::rename(data, out / ".MFDFISCAL.MFD.anterior");
+  fs::rename(sig, out / ".MFDFISCAL.txt.anterior");
+  std::ofstream(data) << "half";
+  printer->Responde("Gera_ArquivoMFD", false);
+  gera();
+  EXPECT_EQ(kal::ReadFileBytes(data), "earlier data");
+  EXPECT_EQ(kal::ReadFileBytes(sig), "EADearlier");
+  EXPECT_EQ(sozinhos(), par);
+
+  // A good run replaces the pair.
+  printer->RespondeTexto("geraEad", std::string(256, 'B'));
+  gera();
+  EXPECT_EQ(kal::ReadFileBytes(data), "new data");
+  EXPECT_EQ(kal::ReadFileBytes(sig), "EAD" + std::string(256, 'B'));
+  EXPECT_EQ(sozinhos(), par);
 }
 
 TEST_F(FormTest, AtoCotepeRenamesThePrinterFiles) {
