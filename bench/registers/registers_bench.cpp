@@ -254,10 +254,17 @@ std::string FileBytes(const fs::path& p) {
   return ss.str();
 }
 
+// The bytes before the file's EAD record: two stations sign with keys of
+// their own, so the record differs where the registers are the same.
+std::string SemAssinatura(const std::string& t) {
+  const std::size_t ead = t.rfind("\r\nEAD");
+  return ead == std::string::npos ? t : t.substr(0, ead + 2);
+}
+
 // "identical", or where the two first differ.
 std::string Compare(const fs::path& a, const fs::path& b) {
-  const std::string x = FileBytes(a), y = FileBytes(b);
-  if (x == y) return "identical (" + std::to_string(x.size()) + " bytes)";
+  const std::string x = SemAssinatura(FileBytes(a)), y = SemAssinatura(FileBytes(b));
+  if (x == y) return "identical (" + std::to_string(x.size()) + " bytes before the EAD record)";
   // The same lines in another order (the signature line aside, which signs
   // the order too): rows that tie in a statement's order came in another
   // order from the other engine.
