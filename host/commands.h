@@ -25,6 +25,22 @@ void addPafNfceCommands(CLI::App& app);
 // Refuses a registers command on a station of the other mode, naming the
 // station's mode and the command to use; nothing is written.
 void RefuseWrongMode(bool nfce, const char* command);
+// paf-ecf and paf-nfce: the registers file of an interval through the
+// package, by its automatic entry (mode "A") or, with `menu`, along the
+// operator's path through the menu (total stock).
+struct RegistersRequest {
+  std::string dataIni, dataFin, station;
+  bool menu = false;
+};
+struct RegistersFile {
+  std::string path;
+  bool signedFile = true;  // the NFC-e file says whether route B signed it
+};
+// Refuses the other mode's station and a bad interval first; a file that was
+// not written is said on stderr and ends the command with status 1.
+RegistersFile GenerateRegistersFile(const RegistersRequest& r, bool nfce);
+// Adds DATAINI, DATAFIM, --station and --menu of a registers command.
+void AddRegistersOptions(CLI::App& command, RegistersRequest& r);
 // movimento-ecf, troco-cartao, req-externa: the filter panel's legal files.
 void addLegalFiltroCommands(CLI::App& app);
 void addArquivosLegaisCommands(CLI::App& app);
