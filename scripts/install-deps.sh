@@ -29,7 +29,8 @@ packages=(
 )
 # What only the tests use: the throw-away PostgreSQL server, the ODBC drivers
 # of the ODBC path, the fuzzers' clang, the window's screenshots, the T-SQL
-# parser (node), the linter (scripts/lint.sh).
+# parser (node), the linter and the formatter (scripts/lint.sh, scripts/format.sh;
+# version 14, whose layout the sources are in).
 test_packages=(
   sqlite3
   postgresql
@@ -37,7 +38,7 @@ test_packages=(
   clang-14 libclang-rt-14-dev
   xvfb xdotool fonts-dejavu-core
   nodejs
-  clang-tidy
+  clang-tidy-14 clang-format-14
 )
 [ "$runtime_only" -eq 1 ] || packages+=("${test_packages[@]}")
 

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test (ctest), warnings as errors. The store
-# tests get a throw-away PostgreSQL server for the run (MENUFISCAL_TEST_PG).
+# Sets up, builds and runs every test (ctest), warnings as errors; then the
+# linter over the build's sources. The store tests get a throw-away
+# PostgreSQL server for the run (MENUFISCAL_TEST_PG). Arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 MENUFISCAL_WERROR=ON bash scripts/build.sh
-source scripts/throwaway-pg.sh
-trap mf_pg_stop EXIT
-trap 'exit 130' INT TERM
-mf_pg_start
-cd build
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+(
+  source scripts/throwaway-pg.sh
+  trap mf_pg_stop EXIT
+  trap 'exit 130' INT TERM
+  mf_pg_start
+  cd build
+  ctest --output-on-failure --parallel "$(nproc)" "$@"
+)
+bash scripts/lint.sh -p build

@@ -113,7 +113,7 @@ fs::path TfrmRelFiscais::GeradorVendasPeriodo() const {
   // without regard to letter case.
   for (const fs::path& dir : {kal::ExecutableDir(), diretorioExecutavel()}) {
     for (const char* nome : {"TvlTab", "TvlTab.exe"}) {
-      const fs::path p = kal::ResolveNoCase(dir, nome);
+      fs::path p = kal::ResolveNoCase(dir, nome);
       std::error_code ec;
       if (fs::is_regular_file(p, ec)) return p;
     }

@@ -16,7 +16,7 @@ namespace {
 using efdtest::Fixture;
 
 std::vector<std::string> comporLido(const efd::Arquivo& a) {
-  const auto linhas = efd::ComporEfd(a);
+  auto linhas = efd::ComporEfd(a);
   const auto l = efdtest::Le(linhas);
   EXPECT_TRUE(l.ok()) << efdtest::Erros(l);
   return linhas;
@@ -48,6 +48,7 @@ TEST(EfdComposer, OneGoldenLinePerRegister) {
       "|B001|1|",
       "|B990|2|",
       "|C001|0|",
+      // One record, longer than a line: two literals joined. NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
       "|C100|1|0|000123|55|00|1|101|42260111222333000181550010000001011000000010|03012026|03012026|125,00|0|5,00|"
       "0,00|130,00|9|0,00|0,00|0,00|125,00|21,25|0,00|0,00|0,00|0,00|0,00|0,00|0,00|",
       "|C190|000|5102|17,00|125,00|125,00|21,25|0,00|0,00|0,00|0,00||",
@@ -147,6 +148,7 @@ TEST(EfdComposer, AnEmptyPeriodCarriesTheMandatoryRegistersOnly) {
       "|0000|020|0|01022026|28022026|RESTAURANTE EXEMPLO LTDA|11222333000181||SC|123456789|4205407|||A|1|",
       "|0001|0|",
       "|0005|EXEMPLO|88010000|RUA DAS PALMEIRAS|120||CENTRO|4833224455|||",
+      // One record, longer than a line: two literals joined. NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
       "|0100|MARIA CONTADORA|12345678909|SC012345O1||88010100|RUA B|20||CENTRO|4833335555||maria@contabil.com.br|"
       "4205407|",
       "|0990|5|",

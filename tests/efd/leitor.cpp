@@ -116,7 +116,7 @@ Leitura Le(const std::vector<std::string>& linhas) {
       i = j + 1;
     }
     for (const auto& c : r.campos) {
-      if (c != "" && (c.front() == ' ' || c.back() == ' ')) erro(n, "a value with blanks around it: \"" + c + "\"");
+      if (!c.empty() && (c.front() == ' ' || c.back() == ' ')) erro(n, "a value with blanks around it: \"" + c + "\"");
       bool ponto = c.find('.') != std::string::npos && !c.empty();
       for (char ch : c)
         if (!std::isdigit(static_cast<unsigned char>(ch)) && ch != '.' && ch != '-') ponto = false;
@@ -252,7 +252,7 @@ namespace {
 // The references and the rules of documents, profiles and totals.
 void Referencias(Leitura& l, const Registro& abertura) {
   auto erro = [&](int n, const std::string& e) { l.erros.push_back("line " + std::to_string(n) + ": " + e); };
-  const std::string inicio = abertura.campo(4), fim = abertura.campo(5);
+  const std::string &inicio = abertura.campo(4), &fim = abertura.campo(5);
   // ddmmyyyy as yyyymmdd, for comparing.
   auto ordem = [](const std::string& d) { return d.size() == 8 ? d.substr(4) + d.substr(2, 2) + d.substr(0, 2) : d; };
   auto noPeriodo = [&](const std::string& d) { return ordem(d) >= ordem(inicio) && ordem(d) <= ordem(fim); };
@@ -274,7 +274,7 @@ void Referencias(Leitura& l, const Registro& abertura) {
   for (const auto* r : l.todos("C425")) item(r, 2, 4);
   for (const auto* r : l.todos("C470")) item(r, 2, 5);
   for (const auto* r : l.todos("H010")) item(r, 2, 3);
-  const std::string perfil = abertura.campo(14);
+  const std::string& perfil = abertura.campo(14);
   if (perfil == "A" && l.porTipo.count("C425")) l.erros.push_back("C425 in a profile A file");
   if (perfil == "B" && (l.porTipo.count("C460") || l.porTipo.count("C470")))
     l.erros.push_back("C460/C470 in a profile B file");
@@ -317,7 +317,7 @@ void Referencias(Leitura& l, const Registro& abertura) {
       // The access key tells the document's month, issuer, model, series and number.
       const std::string& k = r.campo(9);
       if (k.size() == 44) {
-        auto zeros = [](std::string v, std::size_t n) { return std::string(n - std::min(n, v.size()), '0') + v; };
+        auto zeros = [](const std::string& v, std::size_t n) { return std::string(n - std::min(n, v.size()), '0') + v; };
         if (k.substr(20, 2) != r.campo(5)) erro(r.linha, "the key's model is " + k.substr(20, 2));
         if (k.substr(22, 3) != zeros(r.campo(7), 3)) erro(r.linha, "the key's series is " + k.substr(22, 3));
         if (k.substr(25, 9) != zeros(r.campo(8), 9)) erro(r.linha, "the key's number is " + k.substr(25, 9));

@@ -85,7 +85,7 @@ class PafEcfEngines : public PafEcfTest {
     EXPECT_TRUE(form->Click("blbPAFECF"));
     EXPECT_TRUE(form->Click("sbtEstoqueTot"));
     EXPECT_FALSE(form->arquivoPafEcf.empty()) << ::testing::PrintToString(textos());
-    const std::string bytes = form->arquivoPafEcf.empty() ? "" : kal::ReadFileBytes(form->arquivoPafEcf);
+    std::string bytes = form->arquivoPafEcf.empty() ? "" : kal::ReadFileBytes(form->arquivoPafEcf);
     if (!form->arquivoPafEcf.empty()) fs::remove(form->arquivoPafEcf);
     return bytes;
   }

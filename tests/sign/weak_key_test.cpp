@@ -97,7 +97,7 @@ TEST(WeakKeys, AForgedSignatureUnderExponentThreeIsRefused) {
   WriteBytes(dir / "forged.txt", body + "EAD" + sign::ToHex(forged));
 
   // Refused for checking, as a file and as numbers, and for signing; the error says why.
-  for (auto load : std::initializer_list<std::function<void()>>{
+  for (const auto& load : std::initializer_list<std::function<void()>>{
            [&] { sign::PublicKey::FromPemFile(pub); },
            [&] { sign::PublicKey::FromHex(modulusHex(pub), "3"); },
            [&] { sign::PrivateKey::FromPemFile(priv); },

@@ -26,7 +26,7 @@ class VendasPeriodo : public PafEcfTest {
   }
   // A stand-in generator: a shell script of the station.
   fs::path substituto(const std::string& corpo) {
-    const fs::path p = dir / "substituto.sh";
+    fs::path p = dir / "substituto.sh";
     std::ofstream(p) << "#!/bin/sh\n" << corpo << "\n";
     chmod(p.c_str(), 0755);
     form->geradorVendasPeriodo = p;

@@ -294,7 +294,8 @@ void leReducoes(srv::TAdoConnection& c, const Pedido& p, const srv::Bindings& pe
       r.valor += it.valor;
       cp->itens.push_back(std::move(it));
     }
-    for (auto& [k, porItem] : resumo) {
+    for (auto& [chave, porItem] : resumo) {
+      const auto& k = chave;  // a lambda may not capture a structured binding in clang 14
       auto& ts = k.first->totalizadores;
       auto t = std::find_if(ts.begin(), ts.end(), [&](const Totalizador& x) { return x.codigo == k.second; });
       if (t == ts.end()) {
