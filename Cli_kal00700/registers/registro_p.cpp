@@ -1,5 +1,3 @@
-#include <cmath>
-#include <set>
 #include <string>
 #include <vector>
 

@@ -1,13 +1,9 @@
-#include "Cli_kal00700/registers/campos_paf.h"
 #include "Cli_kal00700/registers/record.h"
 #include "Cli_kal00700/registers/registro_u.h"
 #include "kal/rtl.h"
 #include "kal/text.h"
 
 namespace cli::registers {
-
-using detail::Cabe;
-using detail::Texto;
 
 std::string RegistroU1(const ValoresPaf& valores, AlteracaoCheck* check) {
   const Estabelecimento& e = valores.estabelecimento;
