@@ -48,7 +48,7 @@
 #include "Srv_kal00700/estoque.h"
 #include "Srv_kal00700/services.h"
 #include "Srv_kal00700/services_docs.h"
-#include "Srv_kal00700/services_products.h"
+#include "Srv_kal00700/services_produtos.h"
 #include "Srv_kal00700/services_redz.h"
 #include "dataset/packet.h"
 #include "host/commands.h"

@@ -25,7 +25,7 @@
 #include "Cli_kal00700/form/processos.h"
 #include "Cli_kal00700/messages/catalogue.h"
 #include "Srv_kal00700/services_docs.h"
-#include "Srv_kal00700/services_products.h"
+#include "Srv_kal00700/services_produtos.h"
 #include "dor00002/dialogs.h"
 #include "kal/files.h"
 #include "kal/rtl.h"

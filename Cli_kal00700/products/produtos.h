@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Srv_kal00700/services.h"
-#include "Srv_kal00700/services_products.h"
+#include "Srv_kal00700/services_produtos.h"
 #include "dataset/dataset.h"
 #include "kal/datetime.h"
 

@@ -3,8 +3,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "Cli_kal00700/registers/registros_paf.h"
+#include "Cli_kal00700/registers/rules.h"
+#include "Cli_kal00700/registers/valores_paf.h"
+#include "dataset/dataset.h"
 #include "kal/text.h"
 
 namespace cli::registers::detail {
@@ -22,6 +25,19 @@ inline const std::string& Cabe(const std::string& texto, int largura, std::strin
 
 inline std::string Texto(const ds::Dataset& row, std::string_view coluna) {
   return row.FieldByName(coluna).AsString();
+}
+
+// The product's fiscal code (its barcode), or its tree code when it has none.
+inline std::string CodigoProduto(const ds::Dataset& row) {
+  std::string codigo = Texto(row, "CDPRODIMPFIS");
+  return kal::EmptyString(codigo) ? Texto(row, "CDARVPROD") : codigo;
+}
+
+// The checks of a product row: its PRODUTO record, by CDPRODUTO.
+inline std::vector<Verificacao> ChecksProduto(const std::string& cdProduto) {
+  return {{"PRODUTO", "CDPRODUTO", cdProduto},
+          {"PRODUTO", "CDARVPROD", cdProduto},
+          {"PRODUTO", "NMPRODUTO", cdProduto}};
 }
 
 }  // namespace cli::registers::detail

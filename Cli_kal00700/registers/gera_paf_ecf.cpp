@@ -3,7 +3,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "Cli_kal00700/registers/movimento.h"
+#include "Cli_kal00700/registers/registro_r.h"
 #include "Cli_kal00700/registers/registros_paf.h"
 #include "Srv_kal00700/alteracao.h"
 #include "Srv_kal00700/estoque.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "Cli_kal00700/registers/registros_nfce.h"
+#include "Cli_kal00700/registers/registro_j.h"
 #include "Cli_kal00700/registers/registros_paf.h"
 #include "Cli_kal00700/registers/valores_paf.h"
 #include "Srv_kal00700/estoque.h"

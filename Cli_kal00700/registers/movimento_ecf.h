@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Cli_kal00700/registers/gera_paf_ecf.h"
-#include "Cli_kal00700/registers/movimento.h"
+#include "Cli_kal00700/registers/registro_r.h"
 #include "Cli_kal00700/station/station.h"
 #include "dataset/dataset.h"
 #include "kal/datetime.h"

@@ -4,12 +4,22 @@
 // instant (E3).
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dataset/dataset.h"
 
 namespace cli::registers {
+
+// A value whose text does not fit its field: the register, the column and
+// the text are named, and the file is not written.
+struct ValorForaDoCampo : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+using Linhas = std::vector<std::string>;
 
 // The establishment as the registers write it.
 struct Estabelecimento {

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "Cli_kal00700/format/format.h"
-#include "Cli_kal00700/registers/movimento.h"
+#include "Cli_kal00700/registers/registro_r.h"
 #include "Cli_kal00700/station/station.h"
 #include "Srv_kal00700/services.h"
 #include "kal/rtl.h"

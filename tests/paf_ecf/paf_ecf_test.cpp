@@ -10,7 +10,7 @@
 
 #include "Cli_kal00700/messages/catalogue.h"
 #include "Cli_kal00700/registers/gera_paf_ecf.h"
-#include "Cli_kal00700/registers/movimento.h"
+#include "Cli_kal00700/registers/registro_r.h"
 #include "Cli_kal00700/station/station.h"
 #include "Srv_kal00700/services.h"
 #include "kal/cripto.h"

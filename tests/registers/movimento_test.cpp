@@ -1,4 +1,4 @@
-#include "Cli_kal00700/registers/movimento.h"
+#include "Cli_kal00700/registers/registro_r.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Cli_kal00700/registers/registros_nfce.h"
+#include "Cli_kal00700/registers/registro_j.h"
 #include "kal/datetime.h"
 #include "kal/rtl.h"
 #include "kal/text.h"

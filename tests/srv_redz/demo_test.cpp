@@ -8,7 +8,7 @@
 #include <set>
 
 #include "Srv_kal00700/data_module.h"
-#include "Srv_kal00700/services_products.h"
+#include "Srv_kal00700/services_produtos.h"
 #include "Srv_kal00700/services_redz.h"
 #include "kal/settings.h"
 #include "store_fixture.h"

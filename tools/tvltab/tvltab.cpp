@@ -6,7 +6,7 @@
 #include "kal/rtl.h"
 #include "kal/settings.h"
 #include "kal/text.h"
-#include "tools/tvltab/loja_sintegra.h"
+#include "tools/tvltab/store_sintegra.h"
 #include "tools/efd/efd.h"
 
 namespace tvltab {

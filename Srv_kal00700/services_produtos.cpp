@@ -1,4 +1,4 @@
-#include "Srv_kal00700/services_products.h"
+#include "Srv_kal00700/services_produtos.h"
 
 namespace srv {
 

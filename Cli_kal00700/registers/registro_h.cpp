@@ -1,26 +1,13 @@
 #include "Cli_kal00700/format/format.h"
 #include "Cli_kal00700/registers/campos_paf.h"
 #include "Cli_kal00700/registers/record.h"
-#include "Cli_kal00700/registers/registros_paf.h"
+#include "Cli_kal00700/registers/registro_h.h"
 #include "kal/text.h"
 
 namespace cli::registers {
 
 using detail::Cabe;
 using detail::Texto;
-
-std::string RegistroE3(const ValoresPaf& valores) {
-  FixedRecord r("E3", 84);
-  r.put(1, 2, "E3")
-      .put(3, 20, kal::TamFixo(valores.nrSerieEcf, 20))
-      .put(23, 1, kal::TamFixo(valores.mfAdicional, 1))
-      .put(24, 7, kal::TamFixo("ECF-IF", 7))
-      .put(31, 20, kal::TamFixo(valores.marca, 20))
-      .put(51, 20, kal::TamFixo(valores.modelo, 20))
-      .put(71, 8, kal::TamFixo(kal::Utf8Substr(valores.instanteEstoque, 0, 8), 8))
-      .put(79, 6, kal::TamFixo(kal::Utf8Substr(valores.instanteEstoque, 8, 6), 6));
-  return r.str();
-}
 
 Linhas RegistrosH2(ds::Dataset& cdsArqTrocoCart, const ValoresPaf& valores) {
   const std::string zeros(14, '0');

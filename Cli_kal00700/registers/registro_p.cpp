@@ -1,11 +1,9 @@
-#include <cmath>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "Cli_kal00700/registers/campos_paf.h"
 #include "Cli_kal00700/registers/record.h"
-#include "Cli_kal00700/registers/registros_paf.h"
+#include "Cli_kal00700/registers/registro_p.h"
 #include "kal/messages.h"
 #include "kal/rtl.h"
 #include "kal/text.h"
@@ -13,60 +11,17 @@
 namespace cli::registers {
 
 using detail::Cabe;
+using detail::ChecksProduto;
+using detail::CodigoProduto;
 using detail::Texto;
 
 namespace {
-
-// The product's fiscal code (its barcode), or its tree code when it has none.
-std::string CodigoProduto(const ds::Dataset& row) {
-  std::string codigo = Texto(row, "CDPRODIMPFIS");
-  return kal::EmptyString(codigo) ? Texto(row, "CDARVPROD") : codigo;
-}
-
-std::string SemPontos(std::string s) {
-  std::erase(s, '.');
-  return s;
-}
 
 // The pattern's text with its character at `posicao` (1-based, the decimal
 // separator of these patterns) taken out.
 std::string SemCaractere(std::string s, std::size_t posicao) {
   if (s.size() >= posicao) s.erase(posicao - 1, 1);
   return s;
-}
-
-// The checks of a product row: its PRODUTO record, by CDPRODUTO.
-std::vector<Verificacao> ChecksProduto(const std::string& cdProduto) {
-  return {{"PRODUTO", "CDPRODUTO", cdProduto},
-          {"PRODUTO", "CDARVPROD", cdProduto},
-          {"PRODUTO", "NMPRODUTO", cdProduto}};
-}
-
-// Fields 01 to 09 of E2, shared by both files.
-FixedRecord& CamposE2(FixedRecord& r, const ds::Dataset& row, const ValoresPaf& valores, bool alterado,
-                      std::string_view registro) {
-  const double quantidade = row.FieldByName("QTESTOQDIA").AsFloat();
-  r.put(1, 2, "E2")
-      .put(3, 14, kal::TamFixoR(valores.estabelecimento.cnpj, 14))
-      .put(17, 14, kal::TamFixo(CodigoProduto(row), 14))
-      .put(31, 7, kal::TamFixo(SemPontos(Texto(row, "CDCEST")), 7))
-      .put(38, 8, kal::TamFixo(SemPontos(Texto(row, "CDCLASFISC")), 8))
-      .put(46, 50, kal::TamFixo(Texto(row, "NMPRODUTO"), 50))
-      .put(96, 6, kal::TamFixo(PreencheInterrogacao(Texto(row, "SGUNIDADE"), 6, alterado), 6))
-      .put(102, 1, quantidade < 0 ? "-" : "+")
-      .put(103, 9, Cabe(Quantidade(std::fabs(quantidade), 9), 9, registro, "QTESTOQDIA"));
-  return r;
-}
-
-// E2 gives each product once: its first row. The store's stock list holds
-// a product once with its whole stock; the partial stock's picks may hold
-// the same product more than once.
-std::vector<int> PrimeiraLinhaDeCadaProduto(ds::Dataset& cdsProdutoEstoque) {
-  std::vector<int> linhas;
-  std::set<std::string> vistos;
-  for (cdsProdutoEstoque.First(); !cdsProdutoEstoque.Eof(); cdsProdutoEstoque.Next())
-    if (vistos.insert(Texto(cdsProdutoEstoque, "CDPRODUTO")).second) linhas.push_back(cdsProdutoEstoque.RecNo());
-  return linhas;
 }
 
 // A product of the station's product file that the store does not hold
@@ -125,37 +80,6 @@ Linhas RegistrosP2(ds::Dataset& cdsProdutosKal, const ValoresPaf& valores, Alter
     kal::Mensagem("P2: the products " + codigos + " of the station's product file are not in the store; they "
                   "were left out of the file.",
                   "", "N", "N", kal::TTipoMsg::Aviso, "", "002", 0, nullptr);
-  }
-  return linhas;
-}
-
-Linhas RegistrosE2(ds::Dataset& cdsProdutoEstoque, const ValoresPaf& valores, AlteracaoCheck* check) {
-  Linhas linhas;
-  for (const int linha : PrimeiraLinhaDeCadaProduto(cdsProdutoEstoque)) {
-    cdsProdutoEstoque.SetRecNo(linha);
-    const std::string cdProduto = Texto(cdsProdutoEstoque, "CDPRODUTO");
-    bool alterado = false;
-    if (check) {
-      auto grupo = ChecksProduto(cdProduto);
-      grupo.push_back({"POSESTATU", "QTTOTALESTOQ", valores.cdFilial + cdProduto});
-      alterado = VerificaGrupo(*check, grupo);
-    }
-    FixedRecord r("E2", 111);
-    linhas.push_back(CamposE2(r, cdsProdutoEstoque, valores, alterado, "E2").str());
-  }
-  return linhas;
-}
-
-Linhas RegistrosE2NFCe(ds::Dataset& cdsProdutoEstoque, const ValoresPaf& valores, kal::TDateTime hoje,
-                       kal::TDateTime dataEstoque) {
-  const std::string geracao = DataAAAAMMDD(hoje);
-  const std::string estoque = DataAAAAMMDD(dataEstoque);
-  Linhas linhas;
-  for (const int linha : PrimeiraLinhaDeCadaProduto(cdsProdutoEstoque)) {
-    cdsProdutoEstoque.SetRecNo(linha);
-    FixedRecord r("E2", 127);
-    CamposE2(r, cdsProdutoEstoque, valores, false, "E2").put(112, 8, geracao).put(120, 8, estoque);
-    linhas.push_back(r.str());
   }
   return linhas;
 }

@@ -4,7 +4,7 @@
 #include "Cli_kal00700/format/format.h"
 #include "Cli_kal00700/registers/campos_paf.h"
 #include "Cli_kal00700/registers/record.h"
-#include "Cli_kal00700/registers/registros_paf.h"
+#include "Cli_kal00700/registers/registro_s.h"
 #include "kal/rtl.h"
 #include "kal/text.h"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "Srv_kal00700/services_products.h"
+#include "Srv_kal00700/services_produtos.h"
 #include "store_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/tvltab/loja_sintegra.h"
+#include "tools/tvltab/store_sintegra.h"
 
 #include <cmath>
 #include <map>

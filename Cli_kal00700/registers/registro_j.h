@@ -9,7 +9,11 @@
 // ValorForaDoCampo naming the register and the column.
 #pragma once
 
-#include "Cli_kal00700/registers/registros_paf.h"
+#include <string>
+#include <string_view>
+
+#include "Cli_kal00700/registers/valores_paf.h"
+#include "dataset/dataset.h"
 
 namespace cli::registers {
 
