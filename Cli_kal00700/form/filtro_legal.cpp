@@ -29,11 +29,6 @@ kal::TDateTime DataDoCampo(const std::string& texto, const char* qual) {
 }  // namespace
 
 void TfrmRelFiscais::preparaArquivosFiltro() {
-  blbMaisOpcoes.name = "blbMaisOpcoes";
-  blbMaisOpcoes.caption = kMaisOpcoes;
-  blbMaisOpcoes.geometry = {330, 4, 110, 30};
-  controls_.push_back(&blbMaisOpcoes);
-
   auto on = [this](const char* name, void (TfrmRelFiscais::*handler)()) {
     actions_[name] = [this, handler] { (this->*handler)(); };
   };

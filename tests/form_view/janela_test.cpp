@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include "Cli_kal00700/form/view/disposicao.h"
 #include "dor00002/qt/calendario_toque.h"
 #include "dor00002/qt/qt_dialogs.h"
 #include "janela_fixture.h"
@@ -31,6 +32,26 @@ TEST_F(JanelaTest, EveryControlAtItsPlace) {
     if (auto* b = dynamic_cast<cli::form::Button*>(c)) {
       EXPECT_EQ(static_cast<QAbstractButton*>(w)->text().toStdString(), b->caption) << c->name;
       EXPECT_EQ(w->toolTip().isEmpty(), form->TemAcao(c->name)) << c->name;
+    }
+  }
+  // Each row's widget sits in the row's container (the window, the page of
+  // a notebook, a panel), and a button is drawn for the part it plays.
+  for (const cli::form::ControlRow& r : cli::form::ControlRows()) {
+    const std::string nome(r.name);
+    QWidget* w = janela->Widget(nome);
+    ASSERT_NE(w, nullptr) << nome;
+    QWidget* pai = w->parentWidget();
+    ASSERT_NE(pai, nullptr) << nome;
+    if (r.container.empty()) {
+      EXPECT_EQ(pai, janela.get()) << nome;
+    } else if (!r.page.empty()) {
+      EXPECT_EQ(pai->property("pagina").toString().toStdString(), r.page) << nome;
+      EXPECT_EQ(pai->parentWidget(), janela->Widget(r.container)) << nome;
+    } else {
+      EXPECT_EQ(pai, janela->Widget(r.container)) << nome;
+    }
+    if (auto* botao = qobject_cast<dor00002::qt::BotaoToque*>(w)) {
+      EXPECT_EQ(botao->papel(), cli::form::view::PapelDe(r.role)) << nome;
     }
   }
   // Containers: the main menu on the window, the filter fields on their

@@ -34,6 +34,11 @@ QRect retangulo(const Geometry& g) { return {g.left, g.top, g.width, g.height}; 
 
 constexpr int kRecNo = Qt::UserRole + 1;
 
+// A layer over the menu: the working notebook or a panel of the window.
+bool camada(const ControlRow& r) {
+  return r.container.empty() && (r.kind == ControlKind::Notebook || r.kind == ControlKind::Panel);
+}
+
 const char* const kSemAcao = "Função não disponível nesta versão";
 
 const char* const kFolha = R"(
@@ -86,11 +91,11 @@ void JanelaMenuFiscal::constroi() {
   // controls in window order, not containers first.
   for (Control* c : form_.Controls()) {
     const std::string nome = c->name;
-    const Lugar* lugar = LugarDe(nome);
-    const bool interno = lugar && !lugar->pai.empty();
+    const ControlRow* lugar = FindControlRow(nome);
+    const bool interno = lugar && !lugar->container.empty();
     QWidget* w = nullptr;
     if (auto* b = dynamic_cast<Button*>(c)) {
-      auto* botao = new BotaoToque(q(b->caption), lugar ? lugar->papel : BotaoToque::Papel::Menu);
+      auto* botao = new BotaoToque(q(b->caption), PapelDe(lugar ? lugar->role : Role::Menu));
       botao->setShortcut(QKeySequence());
       connect(botao, &QAbstractButton::clicked, this, [this, nome] { executa([this, nome] { form_.Click(nome); }); });
       w = botao;
@@ -182,17 +187,17 @@ void JanelaMenuFiscal::constroi() {
 
   for (Control* c : form_.Controls()) {
     QWidget* w = widgets_.at(c->name);
-    const Lugar* lugar = LugarDe(c->name);
+    const ControlRow* lugar = FindControlRow(c->name);
     QWidget* pai = this;
     if (!lugar) {
       naoDispostos_ << q(c->name);
-    } else if (!lugar->pai.empty()) {
-      auto nb = notebooks_.find(lugar->pai);
+    } else if (!lugar->container.empty()) {
+      auto nb = notebooks_.find(lugar->container);
       if (nb != notebooks_.end()) {
-        auto pg = nb->second.porNome.find(lugar->pagina);
+        auto pg = nb->second.porNome.find(lugar->page);
         if (pg != nb->second.porNome.end()) pai = pg->second;
         else naoDispostos_ << q(c->name);
-      } else if (auto it = widgets_.find(lugar->pai); it != widgets_.end()) {
+      } else if (auto it = widgets_.find(lugar->container); it != widgets_.end()) {
         pai = it->second;
       } else {
         naoDispostos_ << q(c->name);
@@ -201,29 +206,29 @@ void JanelaMenuFiscal::constroi() {
     w->setParent(pai);
     w->setGeometry(retangulo(c->geometry));
   }
-  // The working notebook and the two panels lie over the menu.
-  for (const char* acima : {"ntbMenuFiscal", "pnlPafNfceIdent", "pnlMesaAber"})
-    if (QWidget* w = Widget(acima)) w->raise();
+  // The working notebook and the panels of the window lie over the menu,
+  // the later rows over the earlier.
+  for (const ControlRow& r : ControlRows())
+    if (camada(r))
+      if (QWidget* w = Widget(r.name)) w->raise();
   if (QWidget* w = Widget("btnSair")) w->raise();
 }
 
 QStringList JanelaMenuFiscal::BotoesDoAtalho(const QKeySequence& atalho) const {
   // The layers over the menu, the topmost first.
-  QWidget* camada = nullptr;
-  for (const char* nome : {"pnlMesaAber", "pnlPafNfceIdent", "ntbMenuFiscal"})
-    if (QWidget* w = Widget(nome); w && w->isVisibleTo(this)) {
-      camada = w;
-      break;
-    }
+  QWidget* acima = nullptr;
+  const auto linhas = ControlRows();
+  for (auto r = linhas.rbegin(); r != linhas.rend() && !acima; ++r)
+    if (QWidget* w = camada(*r) ? Widget(r->name) : nullptr; w && w->isVisibleTo(this)) acima = w;
   QStringList naCamada, abaixo;
   for (Control* c : form_.Controls()) {
     auto* b = dynamic_cast<Button*>(c);
     if (!b) continue;
     QWidget* w = Widget(c->name);
     if (!w->isVisibleTo(this) || !w->isEnabled() || QKeySequence::mnemonic(q(b->caption)) != atalho) continue;
-    (camada && camada->isAncestorOf(w) ? naCamada : abaixo) << q(c->name);
+    (acima && acima->isAncestorOf(w) ? naCamada : abaixo) << q(c->name);
   }
-  return camada && !naCamada.isEmpty() ? naCamada : abaixo;
+  return acima && !naCamada.isEmpty() ? naCamada : abaixo;
 }
 
 QWidget* JanelaMenuFiscal::Widget(std::string_view controle) const {
