@@ -4,7 +4,7 @@
 #include <QCalendarWidget>
 #include <QHeaderView>
 #include <QLabel>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include "Cli_kal00700/form/view/disposicao.h"
@@ -274,13 +274,14 @@ TEST_F(JanelaTest, GridsShowTheirDatasets) {
   form->ntbMenuFiscal.page = "ESTOQUEPARC";
   form->ControleBotoes(false);
   janela->Sincroniza();
-  auto* grade = janela->WidgetComo<QTableWidget>("dbgEstoqueParc");
+  auto* grade = janela->WidgetComo<QTableView>("dbgEstoqueParc");
   ASSERT_NE(grade, nullptr);
-  ASSERT_EQ(grade->columnCount(), 2);
-  EXPECT_EQ(grade->horizontalHeaderItem(1)->text(), "Nome");
-  ASSERT_EQ(grade->rowCount(), 3);
-  EXPECT_EQ(grade->item(0, 0)->text(), "7891000100103");
-  EXPECT_EQ(grade->item(2, 1)->text(), QString::fromUtf8("PÃO DE QUEIJO"));
+  const QAbstractItemModel* m = grade->model();
+  ASSERT_EQ(m->columnCount(), 2);
+  EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), "Nome");
+  ASSERT_EQ(m->rowCount(), 3);
+  EXPECT_EQ(m->index(0, 0).data().toString(), "7891000100103");
+  EXPECT_EQ(m->index(2, 1).data().toString(), QString::fromUtf8("PÃO DE QUEIJO"));
   ASSERT_EQ(grade->selectionModel()->selectedRows().size(), 1);
   EXPECT_EQ(grade->selectionModel()->selectedRows()[0].row(), 1);
   salva("pagina_estoque_parcial");
@@ -293,11 +294,12 @@ TEST_F(JanelaTest, GridsShowTheirDatasets) {
   form->ControleBotoes(false);
   form->pnlMesaAber.visible = true;
   janela->Sincroniza();
-  auto* mesas = janela->WidgetComo<QTableWidget>("dbgMesaAber");
-  ASSERT_EQ(mesas->rowCount(), 2);
-  EXPECT_EQ(mesas->horizontalHeaderItem(0)->text(), "Mesa");
+  auto* mesas = janela->WidgetComo<QTableView>("dbgMesaAber");
+  ASSERT_NE(mesas, nullptr);
+  ASSERT_EQ(mesas->model()->rowCount(), 2);
+  EXPECT_EQ(mesas->model()->headerData(0, Qt::Horizontal).toString(), "Mesa");
   EXPECT_EQ(mesas->columnWidth(0), 74);
-  EXPECT_EQ(mesas->item(1, 1)->text(), "15/03/2024 13:40:00");
+  EXPECT_EQ(mesas->model()->index(1, 1).data().toString(), "15/03/2024 13:40:00");
   EXPECT_TRUE(janela->Widget("pnlMesaAber")->isVisible());
   salva("painel_mesas_abertas");
   toca("btnSairCappta");

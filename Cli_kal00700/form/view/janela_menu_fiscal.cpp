@@ -12,10 +12,12 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QSortFilterProxyModel>
+#include <QTableView>
 
 #include "Cli_kal00700/form/frm_rel_fiscais.h"
 #include "Cli_kal00700/form/view/disposicao.h"
+#include "Cli_kal00700/form/view/modelo_grade.h"
 #include "Cli_kal00700/form/view/rotulo_ajustado.h"
 #include "Cli_kal00700/messages/barreira.h"
 #include "dataset/dataset.h"
@@ -31,8 +33,6 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QRect retangulo(const Geometry& g) { return {g.left, g.top, g.width, g.height}; }
-
-constexpr int kRecNo = Qt::UserRole + 1;
 
 // A layer over the menu: the working notebook or a panel of the window.
 bool camada(const ControlRow& r) {
@@ -159,8 +159,8 @@ void JanelaMenuFiscal::constroi() {
         painel->setAttribute(Qt::WA_StyledBackground);
       }
       w = painel;
-    } else if (dynamic_cast<Grid*>(c)) {
-      auto* grade = new QTableWidget;
+    } else if (auto* g = dynamic_cast<Grid*>(c)) {
+      auto* grade = new QTableView;
       grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
       grade->setSelectionBehavior(QAbstractItemView::SelectRows);
       grade->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -169,12 +169,22 @@ void JanelaMenuFiscal::constroi() {
       grade->verticalHeader()->hide();
       grade->verticalHeader()->setDefaultSectionSize(32);
       grade->horizontalHeader()->setStretchLastSection(true);
-      // The dataset's own order until the operator presses a column title.
-      grade->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
       QPalette p = grade->palette();
       p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
       p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
       grade->setPalette(p);
+      // The grid's model over its dataset, under a proxy for the operator's
+      // sorting.
+      Grade modelos;
+      modelos.tabela = grade;
+      modelos.modelo = new ModeloGrade(*g, grade);
+      modelos.ordem = new QSortFilterProxyModel(grade);
+      modelos.ordem->setSourceModel(modelos.modelo);
+      grade->setModel(modelos.ordem);
+      // The dataset's own order until the operator presses a column title.
+      grade->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+      grade->setSortingEnabled(true);
+      grades_[nome] = modelos;
       w = grade;
     } else {
       w = new QWidget;
@@ -295,42 +305,22 @@ void JanelaMenuFiscal::sincronizaControle(Control& c, QWidget* w) {
   }
 }
 
-void JanelaMenuFiscal::sincronizaGrade(Control& c, QWidget* w) {
+void JanelaMenuFiscal::sincronizaGrade(Control& c, QWidget*) {
   auto& g = static_cast<Grid&>(c);
-  auto* grade = static_cast<QTableWidget*>(w);
-  grade->setSortingEnabled(false);
-  grade->clear();
-  grade->setColumnCount(static_cast<int>(g.columns.size()));
-  QStringList titulos;
-  for (const GridColumn& col : g.columns) titulos << q(col.title.empty() ? col.field : col.title);
-  grade->setHorizontalHeaderLabels(titulos);
+  const Grade& grade = grades_.at(c.name);
+  // The dataset may have changed in the handler: the view asks again for the
+  // cells it shows, in the operator's order.
+  grade.modelo->Atualiza();
   for (int i = 0; i < static_cast<int>(g.columns.size()); ++i)
-    if (g.columns[static_cast<std::size_t>(i)].width > 0) grade->setColumnWidth(i, g.columns[static_cast<std::size_t>(i)].width);
-  int atual = 0;
-  if (g.dataset && g.dataset->Active()) {
-    atual = g.dataset->RecNo();
-    // A copy walks the rows, so the form's cursor stays where it is.
-    ds::Dataset copia(*g.dataset);
-    grade->setRowCount(copia.RecordCount());
-    int linha = 0;
-    for (copia.First(); !copia.Eof(); copia.Next(), ++linha) {
-      for (int i = 0; i < static_cast<int>(g.columns.size()); ++i) {
-        const ds::Field* f = copia.FindField(g.columns[static_cast<std::size_t>(i)].field);
-        auto* item = new QTableWidgetItem(f ? q(f->AsString()) : QString());
-        item->setData(kRecNo, copia.RecNo());
-        grade->setItem(linha, i, item);
-      }
-    }
-  } else {
-    grade->setRowCount(0);
-  }
-  grade->setSortingEnabled(true);
-  for (int r = 0; r < grade->rowCount(); ++r)
-    if (grade->item(r, 0) && grade->item(r, 0)->data(kRecNo).toInt() == atual) {
-      grade->selectRow(r);
-      grade->scrollToItem(grade->item(r, 0));
-      break;
-    }
+    if (g.columns[static_cast<std::size_t>(i)].width > 0)
+      grade.tabela->setColumnWidth(i, g.columns[static_cast<std::size_t>(i)].width);
+  // The row of the dataset's cursor, marked.
+  if (!g.dataset || !g.dataset->Active()) return;
+  const int atual = g.dataset->RecNo();
+  if (atual < 1 || atual > grade.modelo->rowCount()) return;
+  const QModelIndex linha = grade.ordem->mapFromSource(grade.modelo->index(atual - 1, 0));
+  grade.tabela->selectRow(linha.row());
+  grade.tabela->scrollTo(linha);
 }
 
 bool JanelaMenuFiscal::eventFilter(QObject* o, QEvent* e) {
