@@ -18,7 +18,6 @@ namespace cli::form {
 
 namespace {
 
-constexpr const char* kMaisOpcoes = "Mais opções";
 constexpr const char* kVoltar = "Voltar";
 
 kal::TDateTime DataDoCampo(const std::string& texto, const char* qual) {
@@ -116,7 +115,8 @@ void TfrmRelFiscais::blbMaisOpcoesClick() {
     i = 0;
     for (const Lugar& l : segunda)
       if (i < foraDaJanela_.size()) l.b->geometry = foraDaJanela_[i++];
-    blbMaisOpcoes.caption = kMaisOpcoes;
+    // Back to the first page: the caption of the button's row.
+    blbMaisOpcoes.caption = std::string(FindControlRow("blbMaisOpcoes")->caption);
   }
   segundaPagina = !segundaPagina;
 }
