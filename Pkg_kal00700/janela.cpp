@@ -94,7 +94,11 @@ const std::vector<AberturaPagina>& paginas() {
 }
 
 void abre(cli::form::TfrmRelFiscais& form, const std::string& nome) {
-  for (cli::form::Panel* painel : {&form.pnlPafNfceIdent, &form.pnlMesaAber})
+  std::string paineis;
+  for (const cli::form::ControlRow& r : cli::form::ControlRows()) {
+    if (r.kind != cli::form::ControlKind::Panel || !r.container.empty()) continue;
+    paineis += std::string(paineis.empty() ? "" : ", ") + std::string(r.name);
+    auto* painel = static_cast<cli::form::Panel*>(form.FindControl(r.name));
     if (kal::SameText(painel->name, nome)) {
       // The NFC-e identification as its button shows it, with the station's values.
       if (painel == &form.pnlPafNfceIdent && form.station.SISTEMATVLNFCE && form.Click("blbPafNfce") &&
@@ -104,6 +108,7 @@ void abre(cli::form::TfrmRelFiscais& form, const std::string& nome) {
       painel->visible = true;
       return;
     }
+  }
   for (const AberturaPagina& a : paginas()) {
     if (!kal::SameText(a.pagina, nome)) continue;
     // As the operator opens it: the buttons of the way there, while this
@@ -132,7 +137,7 @@ void abre(cli::form::TfrmRelFiscais& form, const std::string& nome) {
   std::string nomes;
   for (const AberturaPagina& a : paginas()) nomes += std::string(nomes.empty() ? "" : ", ") + "\"" + a.pagina + "\"";
   throw std::runtime_error("no page or panel \"" + nome + "\" in the Menu Fiscal (pages " + nomes +
-                           "; panels pnlPafNfceIdent, pnlMesaAber)");
+                           "; panels " + paineis + ")");
 }
 
 }  // namespace

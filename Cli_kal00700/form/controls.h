@@ -3,7 +3,9 @@
 // reads them and forwards the operator's clicks and keys.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ds {
@@ -60,5 +62,26 @@ struct Grid : Control {
   const ds::Dataset* dataset = nullptr;
   std::vector<GridColumn> columns;
 };
+
+// One row of the form's table of controls (controles.def): what a control
+// is, where it sits and in what. Views place their widgets from it.
+enum class ControlKind { Button, Edit, Label, Notebook, Panel, Grid };
+// The part a button plays, which a view draws in its own colours.
+enum class Role { Menu, Action, Choice, Auxiliary, Close };
+
+struct ControlRow {
+  ControlKind kind = ControlKind::Button;
+  std::string_view name;     // the member's name; the name in scripts
+  std::string_view caption;  // buttons and labels
+  int maxLength = 0;         // fields; 0: no limit
+  Geometry place;            // relative to the container
+  std::string_view container;  // "" the window, else a notebook or panel
+  std::string_view page;       // the page of the notebook `container`
+  Role role = Role::Menu;
+};
+
+// Every row, in window order; and the row of a name (nullptr: none).
+std::span<const ControlRow> ControlRows();
+const ControlRow* FindControlRow(std::string_view name);
 
 }  // namespace cli::form

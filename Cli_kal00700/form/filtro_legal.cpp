@@ -18,7 +18,6 @@ namespace cli::form {
 
 namespace {
 
-constexpr const char* kMaisOpcoes = "Mais opções";
 constexpr const char* kVoltar = "Voltar";
 
 kal::TDateTime DataDoCampo(const std::string& texto, const char* qual) {
@@ -29,11 +28,6 @@ kal::TDateTime DataDoCampo(const std::string& texto, const char* qual) {
 }  // namespace
 
 void TfrmRelFiscais::preparaArquivosFiltro() {
-  blbMaisOpcoes.name = "blbMaisOpcoes";
-  blbMaisOpcoes.caption = kMaisOpcoes;
-  blbMaisOpcoes.geometry = {330, 4, 110, 30};
-  controls_.push_back(&blbMaisOpcoes);
-
   auto on = [this](const char* name, void (TfrmRelFiscais::*handler)()) {
     actions_[name] = [this, handler] { (this->*handler)(); };
   };
@@ -121,7 +115,8 @@ void TfrmRelFiscais::blbMaisOpcoesClick() {
     i = 0;
     for (const Lugar& l : segunda)
       if (i < foraDaJanela_.size()) l.b->geometry = foraDaJanela_[i++];
-    blbMaisOpcoes.caption = kMaisOpcoes;
+    // Back to the first page: the caption of the button's row.
+    blbMaisOpcoes.caption = std::string(FindControlRow("blbMaisOpcoes")->caption);
   }
   segundaPagina = !segundaPagina;
 }

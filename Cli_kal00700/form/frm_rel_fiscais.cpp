@@ -22,28 +22,23 @@ namespace {
 constexpr int kLeft = 18, kRight = 257, kButtonWidth = 210, kButtonHeight = 42;
 constexpr int kRows[] = {39, 84, 129, 174, 218, 263, 308, 353};
 
-void menuButton(Button& b, const char* name, const char* caption, int column, int row) {
-  b.name = name;
-  b.caption = caption;
-  b.geometry = {column, kRows[row], kButtonWidth, kButtonHeight};
-}
+// The places of the table's rows.
+constexpr Geometry at(int left, int top, int width, int height) { return {left, top, width, height}; }
+constexpr Geometry menu(int column, int row) { return {column, kRows[row], kButtonWidth, kButtonHeight}; }
 
-void button(Button& b, const char* name, const char* caption, Geometry g) {
-  b.name = name;
-  b.caption = caption;
-  b.geometry = g;
-}
+constexpr ControlRow kControlRows[] = {
+#define MF_CONTROL(kind, member, caption, maxLength, place, container, page, role) \
+  {ControlKind::kind, #member, caption, maxLength, place, container, page, Role::role},
+#include "Cli_kal00700/form/controles.def"
+};
 
-void edit(Edit& e, const char* name, int maxLength, Geometry g) {
-  e.name = name;
-  e.maxLength = maxLength;
-  e.geometry = g;
-}
-
-void label(Label& l, const char* name, const char* caption, Geometry g) {
-  l.name = name;
-  l.caption = caption;
-  l.geometry = g;
+// A control as its row declares it.
+template <class C>
+void fromRow(C& c, const ControlRow& r) {
+  c.name = std::string(r.name);
+  c.geometry = r.place;
+  if constexpr (requires { c.caption; }) c.caption = std::string(r.caption);
+  if constexpr (requires { c.maxLength; }) c.maxLength = r.maxLength;
 }
 
 }  // namespace
@@ -53,155 +48,37 @@ void Edit::setText(const std::string& t) {
 }
 
 TfrmRelFiscais::TfrmRelFiscais(Outside outside) : outside_(std::move(outside)) {
-  label(lblMenuFiscal, "lblMenuFiscal", "Menu Fiscal", {18, 8, 300, 24});
-  label(lblCodTela, "lblCodTela", "", {18, 396, 200, 14});
-  button(btnSair, "btnSair", "X", {444, 4, 36, 30});
+  // Every control from its row, listed in the table's order.
+  const ControlRow* row = kControlRows;
+#define MF_CONTROL(kind, member, ...) \
+  fromRow(member, *row++);            \
+  controls_.push_back(&member);
+#include "Cli_kal00700/form/controles.def"
 
-  menuButton(sbtLeituraX, "sbtLeituraX", "L&X", kLeft, 0);
-  menuButton(blbParametrosConfig, "blbParametrosConfig", "Parâmetros de &Configuração", kRight, 0);
-  menuButton(sbtLMF, "sbtLMF", "&LMF", kLeft, 1);
-  menuButton(sbtRegpadecf, "sbtRegpadecf", "Registros do PA&F - ECF", kRight, 1);
-  menuButton(blbArqMF, "blbArqMF", "Arq. &MF", kLeft, 2);
-  menuButton(blbMesasAbertas, "blbMesasAbertas", "Mesas Abertas ", kRight, 2);
-  menuButton(blbArquivoMfd, "blbArquivoMfd", "&Arq. MFD", kLeft, 3);
-  menuButton(blbEspelhoMfd, "blbEspelhoMfd", "Espelho MFD", kRight, 3);
-  menuButton(blbArqAc1704, "blbArqAc1704", "Arq. AC 17/04", kLeft, 4);
-  menuButton(blbFiscoRedz, "blbFiscoRedz", "Envio ao FISCO - REDUCAO Z", kRight, 4);
-  menuButton(blbTransfMesas, "blbTransfMesas", "T&ransf. Mesas", kLeft, 5);
-  menuButton(blbFiscoEstq, "blbFiscoEstq", "Envio ao FISCO - ESTOQUE", kRight, 5);
-  menuButton(blbPaf, "blbPaf", "&Identificação do PAF- ECF  ", kLeft, 6);
-  menuButton(blbPafNfce, "blbPafNfce", "&Identificação do PAF-NFC-e  ", kLeft, 6);
-  menuButton(blbVendaCPFCNPJ, "blbVendaCPFCNPJ", "Vendas Identificadas pelo CPF/CNPJ", kRight, 6);
-  menuButton(blbIndiceProd, "blbIndiceProd", "Tab. Índice Técnico Pro&dução", kLeft, 7);
-  menuButton(blbReqExterna, "blbReqExterna", "Requisições Externas Registradas", kRight, 7);
   // Either identification button shows, by mode (InicializaForm).
   blbPaf.visible = false;
   blbPafNfce.visible = false;
   blbIndiceProd.enabled = false;
 
-  button(blbMovimentoEcf, "blbMovimentoEcf", "Movimento por ECF", {937, 39, 210, 42});
-  button(blbMeiosPagto, "blbMeiosPagto", "Meios de Pagto.", {937, 84, 210, 42});
-  button(blbTrocoCartao, "blbTrocoCartao", "Troco em Cartão", {938, 129, 210, 42});
-  button(blbVendaPeriodo, "blbVendaPeriodo", "Ve&ndas do Período", {938, 174, 210, 42});
-
-  ntbMenuFiscal.name = "ntbMenuFiscal";
   ntbMenuFiscal.pages = {"SINTEGRA", "OUTROS", "ESTOQUE", "ESTOQUEPARC", "LMF",
                          "REGISTROS PAF - ECF", "SINTEGRA NOVO", "VENDACPFCNPJ"};
-  ntbMenuFiscal.geometry = {38, 48, 408, 271};
   ntbMenuFiscal.visible = false;
 
-  // The filter panel; positions inside the notebook page.
-  panFiltro.name = "panFiltro";
-  panFiltro.geometry = {0, 0, 408, 271};
-  label(lblOperacao, "lblOperacao", "", {8, 6, 356, 20});
-  button(blbData, "blbData", "&Data", {8, 30, 124, 36});
-  button(blbReducaoZ, "blbReducaoZ", "&Redução Z", {140, 30, 124, 36});
-  button(blbFiltroCoo, "blbFiltroCoo", "&Intervalo", {140, 30, 124, 36});
-  ntbOpcoes.name = "ntbOpcoes";
   ntbOpcoes.pages = {"Data", "Reducao", "Coo"};
   ntbOpcoes.page = "Data";
-  ntbOpcoes.geometry = {8, 72, 392, 112};
-  edit(edtDataIni, "edtDataIni", 10, {8, 8, 120, 32});
-  edit(edtDataFin, "edtDataFin", 10, {200, 8, 120, 32});
-  button(blbPesqDataIni, "blbPesqDataIni", "Alt+&6", {130, 8, 60, 32});
-  button(blbPesqDataFin, "blbPesqDataFin", "Alt+&7", {322, 8, 60, 32});
-  label(lblEcf, "lblEcf", "ECF", {8, 56, 40, 20});
-  edit(edtNrSerieRedZ, "edtNrSerieRedZ", 0, {50, 50, 200, 32});
-  button(blbEcf, "blbEcf", "Alt+&5", {252, 50, 60, 32});
-  edit(edtRedzIni, "edtRedzIni", 10, {8, 8, 120, 32});
-  edit(edtRedZFin, "edtRedZFin", 10, {200, 8, 120, 32});
-  button(blbReducaoIni, "blbReducaoIni", "Alt+&3", {130, 8, 60, 32});
-  button(blbReducaoFin, "blbReducaoFin", "Alt+&4", {322, 8, 60, 32});
-  edit(edtCooIni, "edtCooIni", 6, {8, 8, 120, 32});
-  edit(edtCooFin, "edtCooFin", 6, {200, 8, 120, 32});
-  button(blbCooIni, "blbCooIni", "Alt+&1", {130, 8, 60, 32});
-  button(blbCooFin, "blbCooFin", "Alt+&2", {322, 8, 60, 32});
   // The ECF serial picker is hidden for every operation offered.
   lblEcf.visible = edtNrSerieRedZ.visible = blbEcf.visible = false;
-  button(blbImprimir, "blbImprimir", "&Imprimir", {8, 196, 124, 56});
-  button(blbGerar, "blbGerar", "&Gerar\nArquivo", {140, 196, 124, 56});
-  button(blbAtoCotepe, "blbAtoCotepe", "&Arq. Ato Cotepe 17/04", {272, 196, 124, 56});
-  button(btnSairTela3, "btnSairTela3", "X", {370, 2, 34, 28});
 
-  button(sbtSimplificada, "sbtSimplificada", "Simplificada", {20, 24, 170, 50});
-  button(sbtCompleta, "sbtCompleta", "Completa", {210, 24, 170, 50});
-  button(BlendedBitBtn3, "BlendedBitBtn3", "X", {370, 2, 34, 28});
-
-  label(lblTipoPaf, "lblTipoPaf", "", {8, 6, 340, 20});
-  edit(edtdata1, "edtdata1", 10, {8, 40, 120, 32});
-  edit(edtdata2, "edtdata2", 10, {200, 40, 120, 32});
-  button(blbpesqdata1, "blbpesqdata1", "Alt+&8", {130, 40, 60, 32});
-  button(blbpesqdata2, "blbpesqdata2", "Alt+&9", {322, 40, 60, 32});
-  button(blbPAFECF, "blbPAFECF", "Gerar Arquivo", {120, 100, 170, 56});
-  button(BlendedBitBtn4, "BlendedBitBtn4", "X", {370, 2, 34, 28});
-
-  // The page opens 90 high (blbPAFECFClick): title and both choices fit.
-  label(lblEstoque, "lblEstoque", "Selecione o modelo de estoque para o arquivo", {20, 6, 344, 20});
-  button(sbtEstoqueTot, "sbtEstoqueTot", "Estoque Total", {20, 30, 170, 52});
-  button(sbtEstoqueParc, "sbtEstoqueParc", "Estoque Parcial", {210, 30, 170, 52});
-  button(BlendedBitBtn5, "BlendedBitBtn5", "X", {370, 2, 34, 28});
-
-  dbgEstoqueParc.name = "dbgEstoqueParc";
-  dbgEstoqueParc.geometry = {8, 32, 392, 170};
   dbgEstoqueParc.dataset = &cdsProdutoAux;
   dbgEstoqueParc.columns = {{"CDPRODUTO", "Código", 150}, {"NMPRODUTO", "Nome", 230}};
-  button(sbtProdPesq, "sbtProdPesq", "F6 - Produtos", {8, 208, 124, 48});
-  button(sbtProdLimp, "sbtProdLimp", "F7 - Limpar", {140, 208, 124, 48});
-  button(sbtProdGera, "sbtProdGera", "F8 - Gerar", {272, 208, 124, 48});
-  button(btnEstoqueAnt, "btnEstoqueAnt", "▲", {330, 2, 34, 28});
-  button(btnEstoqueProx, "btnEstoqueProx", "▼", {294, 2, 34, 28});
-  button(BlendedBitBtn6, "BlendedBitBtn6", "X", {370, 2, 34, 28});
 
-  label(lblPeriodoVenda, "lblPeriodoVenda", "Período (mm/aaaa)", {8, 16, 200, 20});
-  edit(edtPeriodoVenda, "edtPeriodoVenda", 10, {8, 40, 120, 32});
-  button(blbPesqPeriodo, "blbPesqPeriodo", "Período", {130, 40, 80, 32});
-  button(blbGerarVendaCPFCNPJ, "blbGerarVendaCPFCNPJ", "Selecionar CPF/CNPJ ", {8, 100, 190, 56});
-  button(blbGerarVendaCPFCNPJT, "blbGerarVendaCPFCNPJT", "Todos CPF/CNPJ ", {206, 100, 190, 56});
-  button(BlendedBitBtn7, "BlendedBitBtn7", "X", {370, 2, 34, 28});
-
-  button(sbtMudaSintegra, "sbtMudaSintegra", "Conv. 57/95", {8, 30, 190, 36});
-  button(sbtMudaSped, "sbtMudaSped", "Ato Cotepe ICMS 09/08", {206, 30, 190, 36});
-  button(btnSairTela2, "btnSairTela2", "X", {370, 2, 34, 28});
-  ntbGeracao.name = "ntbGeracao";
   ntbGeracao.pages = {"Sintegra", "Sped"};
-  ntbGeracao.geometry = {8, 72, 392, 190};
-  edit(edtDataIniSint, "edtDataIniSint", 10, {8, 8, 120, 32});
-  edit(edtDataFinSint, "edtDataFinSint", 10, {200, 8, 120, 32});
-  edit(edtLivroMag, "edtLivroMag", 0, {8, 48, 120, 32});
-  button(sbtGeraSintegra, "sbtGeraSintegra", "F2 - Gerar", {8, 120, 190, 56});
-  edit(edtDataIniVenda, "edtDataIniVenda", 10, {8, 8, 120, 32});
-  edit(edtDataFinVenda, "edtDataFinVenda", 10, {200, 8, 120, 32});
-  button(btnCalendarioT, "btnCalendarioT", "Calendário", {130, 8, 60, 32});
-  button(sbtPesqDataVenda, "sbtPesqDataVenda", "Alt+&T", {322, 8, 60, 32});
-  button(sbtGeraSped, "sbtGeraSped", "F3 - Gerar", {8, 120, 190, 56});
-  button(BlendedBitBtn9, "BlendedBitBtn9", "Fechar", {206, 120, 178, 56});
-  // The page "SINTEGRA NOVO" opens 116 high.
-  button(sbtGerarSintegra, "sbtGerarSintegra", "Gerar", {8, 40, 190, 56});
-  button(BlendedBitBtn8, "BlendedBitBtn8", "X", {370, 2, 34, 28});
 
-  pnlPafNfceIdent.name = "pnlPafNfceIdent";
-  pnlPafNfceIdent.geometry = {38, 48, 408, 271};
   pnlPafNfceIdent.visible = false;
-  label(lblAppNfce, "lblAppNfce", "", {8, 30, 392, 20});
-  label(lblVerNfce, "lblVerNfce", "", {8, 60, 392, 20});
-  label(lblRazSocNfce, "lblRazSocNfce", "", {8, 90, 392, 20});
-  label(lblCnpjNfce, "lblCnpjNfce", "", {8, 120, 392, 20});
-  label(lblEndNfce, "lblEndNfce", "", {8, 150, 392, 20});
-  label(lblTelNfce, "lblTelNfce", "", {8, 180, 392, 20});
-  label(lblContNfce, "lblContNfce", "", {8, 210, 392, 20});
-  button(btnSairIdentPafNfce, "btnSairIdentPafNfce", "X", {370, 2, 34, 28});
 
-  pnlMesaAber.name = "pnlMesaAber";
-  // Where the open tables report shows it: left 38, top 30, inside the window.
-  pnlMesaAber.geometry = {38, 30, 408, 356};
   pnlMesaAber.visible = false;
-  dbgMesaAber.name = "dbgMesaAber";
-  dbgMesaAber.geometry = {8, 32, 392, 316};
   dbgMesaAber.dataset = &cdsMesasAbertas;
   dbgMesaAber.columns = {{"NRMESA", "Mesa", 74}, {"DTHRABERMESA", "Data / hora abertura", 288}};
-  button(btnSairCappta, "btnSairCappta", "X", {370, 2, 34, 28});
-  button(btnMesaAberAnt, "btnMesaAberAnt", "▲", {298, 2, 34, 28});
-  button(btnMesaAberProx, "btnMesaAberProx", "▼", {334, 2, 34, 28});
 
   gravaCupomInicial = srv::setGravaCupomInicial;
   pesquisaEcf = srv::getPequisaECF;
@@ -215,29 +92,6 @@ TfrmRelFiscais::TfrmRelFiscais(Outside outside) : outside_(std::move(outside)) {
 TfrmRelFiscais::~TfrmRelFiscais() = default;
 
 void TfrmRelFiscais::registerControls() {
-  Control* all[] = {
-      &lblMenuFiscal, &lblCodTela, &btnSair, &sbtLeituraX, &blbParametrosConfig, &sbtLMF,
-      &sbtRegpadecf, &blbArqMF, &blbMesasAbertas, &blbArquivoMfd, &blbEspelhoMfd, &blbArqAc1704,
-      &blbFiscoRedz, &blbTransfMesas, &blbFiscoEstq, &blbPaf, &blbPafNfce, &blbVendaCPFCNPJ,
-      &blbIndiceProd, &blbReqExterna, &blbMovimentoEcf, &blbMeiosPagto, &blbTrocoCartao,
-      &blbVendaPeriodo, &ntbMenuFiscal, &panFiltro, &lblOperacao, &blbData, &blbReducaoZ,
-      &blbFiltroCoo, &ntbOpcoes, &edtDataIni, &edtDataFin, &edtRedzIni, &edtRedZFin, &edtCooIni,
-      &edtCooFin, &blbPesqDataIni, &blbPesqDataFin, &blbCooIni, &blbCooFin, &blbReducaoIni,
-      &blbReducaoFin, &lblEcf, &edtNrSerieRedZ, &blbEcf, &blbImprimir, &blbGerar, &blbAtoCotepe,
-      &btnSairTela3, &sbtSimplificada, &sbtCompleta, &BlendedBitBtn3, &lblTipoPaf, &edtdata1,
-      &edtdata2, &blbpesqdata1, &blbpesqdata2, &blbPAFECF, &BlendedBitBtn4, &lblEstoque, &sbtEstoqueTot,
-      &sbtEstoqueParc, &BlendedBitBtn5, &dbgEstoqueParc, &sbtProdPesq, &sbtProdLimp,
-      &sbtProdGera, &btnEstoqueAnt, &btnEstoqueProx, &BlendedBitBtn6, &lblPeriodoVenda, &edtPeriodoVenda,
-      &blbPesqPeriodo, &blbGerarVendaCPFCNPJ, &blbGerarVendaCPFCNPJT, &BlendedBitBtn7,
-      &sbtMudaSintegra, &sbtMudaSped, &btnSairTela2, &ntbGeracao, &edtDataIniSint,
-      &edtDataFinSint, &edtLivroMag, &edtDataIniVenda, &edtDataFinVenda, &btnCalendarioT,
-      &sbtPesqDataVenda, &sbtGeraSintegra, &sbtGeraSped, &sbtGerarSintegra, &BlendedBitBtn8,
-      &pnlPafNfceIdent, &lblAppNfce, &lblVerNfce, &lblRazSocNfce, &lblCnpjNfce, &lblEndNfce,
-      &lblTelNfce, &lblContNfce, &btnSairIdentPafNfce, &pnlMesaAber, &dbgMesaAber,
-      &btnSairCappta, &btnMesaAberAnt, &btnMesaAberProx};
-  controls_.assign(std::begin(all), std::end(all));
-  controls_.push_back(&BlendedBitBtn9);
-
   // The actions built: one entry per control. A button without an entry
   // here (or a SetAction of the package) is drawn and behaves as disabled.
 
@@ -301,6 +155,14 @@ void TfrmRelFiscais::registerControls() {
   on("btnMesaAberAnt", &TfrmRelFiscais::btnMesaAberAntClick);
   on("btnMesaAberProx", &TfrmRelFiscais::btnMesaAberProxClick);
   registraVendasPeriodo();
+}
+
+std::span<const ControlRow> ControlRows() { return kControlRows; }
+
+const ControlRow* FindControlRow(std::string_view name) {
+  for (const ControlRow& r : kControlRows)
+    if (r.name == name) return &r;
+  return nullptr;
 }
 
 Control* TfrmRelFiscais::FindControl(std::string_view name) {

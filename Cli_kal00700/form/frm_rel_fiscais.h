@@ -56,63 +56,10 @@ class TfrmRelFiscais {
   // ---- the window ----
   std::string Caption = "Relatórios";
   Geometry geometry{0, 0, 484, 412};
-  Label lblMenuFiscal, lblCodTela;
-  Button btnSair;
 
-  // ---- main menu ----
-  Button sbtLeituraX, blbParametrosConfig, sbtLMF, sbtRegpadecf, blbArqMF, blbMesasAbertas,
-      blbArquivoMfd, blbEspelhoMfd, blbArqAc1704, blbFiscoRedz, blbTransfMesas, blbFiscoEstq,
-      blbPaf, blbPafNfce, blbVendaCPFCNPJ, blbIndiceProd, blbReqExterna;
-  // Outside the visible area of the window.
-  Button blbMovimentoEcf, blbMeiosPagto, blbTrocoCartao, blbVendaPeriodo;
-
-  // ---- the working notebook ----
-  Notebook ntbMenuFiscal;
-
-  // page "OUTROS": the filter panel
-  Panel panFiltro;
-  Label lblOperacao;
-  Button blbData, blbReducaoZ, blbFiltroCoo;
-  Notebook ntbOpcoes;
-  Edit edtDataIni, edtDataFin, edtRedzIni, edtRedZFin, edtCooIni, edtCooFin;
-  Button blbPesqDataIni, blbPesqDataFin, blbCooIni, blbCooFin, blbReducaoIni, blbReducaoFin;
-  Label lblEcf;
-  Edit edtNrSerieRedZ;
-  Button blbEcf;
-  Button blbImprimir, blbGerar, blbAtoCotepe, btnSairTela3;
-
-  // page "LMF"
-  Button sbtSimplificada, sbtCompleta, BlendedBitBtn3;
-  // page "REGISTROS PAF - ECF"
-  Label lblTipoPaf;
-  Edit edtdata1, edtdata2;
-  Button blbpesqdata1, blbpesqdata2, blbPAFECF, BlendedBitBtn4;
-  // page "ESTOQUE"
-  Label lblEstoque;
-  Button sbtEstoqueTot, sbtEstoqueParc, BlendedBitBtn5;
-  // page "ESTOQUEPARC"
-  Grid dbgEstoqueParc;
-  Button sbtProdPesq, sbtProdLimp, sbtProdGera, btnEstoqueAnt, btnEstoqueProx, BlendedBitBtn6;
-  // page "VENDACPFCNPJ"
-  Label lblPeriodoVenda;
-  Edit edtPeriodoVenda;
-  Button blbPesqPeriodo, blbGerarVendaCPFCNPJ, blbGerarVendaCPFCNPJT, BlendedBitBtn7;
-  // page "SINTEGRA"
-  Button sbtMudaSintegra, sbtMudaSped, btnSairTela2;
-  Notebook ntbGeracao;
-  Edit edtDataIniSint, edtDataFinSint, edtLivroMag, edtDataIniVenda, edtDataFinVenda;
-  Button btnCalendarioT, sbtPesqDataVenda, sbtGeraSintegra, sbtGeraSped;
-  Button BlendedBitBtn9;  // the close button of the inner page "Sped"
-  // page "SINTEGRA NOVO"
-  Button sbtGerarSintegra, BlendedBitBtn8;
-
-  // ---- panels outside the notebook ----
-  Panel pnlPafNfceIdent;
-  Label lblAppNfce, lblVerNfce, lblRazSocNfce, lblCnpjNfce, lblEndNfce, lblTelNfce, lblContNfce;
-  Button btnSairIdentPafNfce;
-  Panel pnlMesaAber;
-  Grid dbgMesaAber;
-  Button btnSairCappta, btnMesaAberAnt, btnMesaAberProx;
+  // ---- the controls: one member per row of controles.def ----
+#define MF_CONTROL(kind, member, ...) kind member;
+#include "Cli_kal00700/form/controles.def"
 
   // ---- the grids' datasets ----
   // The picked products of the partial stock (dbgEstoqueParc) and the open
@@ -179,10 +126,9 @@ class TfrmRelFiscais {
   std::string motivoArquivo;
 
   // ---- the menu's second page and the panel's legal files (filtro_legal.cpp) ----
-  // The button that turns the menu to the page of the four further buttons
+  // blbMaisOpcoes turns the menu to the page of the four further buttons
   // (Movimento por ECF, Meios de Pagto., Troco em Cartão, Vendas do Período)
   // and back.
-  Button blbMaisOpcoes;
   bool segundaPagina = false;
   void blbMaisOpcoesClick();
   void blbMovimentoEcfClick();
@@ -275,8 +221,6 @@ class TfrmRelFiscais {
   void imprimeMeiosPagto();
   void blbFiscoRedzClick();
   void blbFiscoEstqClick();
-  Button btnMesaAber;
-  Label lblMesaAber;  // the open tables panel's title
   ds::Dataset cdsParams_MesaAberta{"cdsParams_MesaAberta"}, cdsProdTransf{"cdsProdTransf"},
       cdsIdentPaf{"cdsIdentPaf"}, cdsBuscaNrSerieEcf{"cdsBuscaNrSerieEcf"}, cdsMeiosPagto{"cdsMeiosPagto"};
   // The printer layer's answer to the identification report; not read.

@@ -33,14 +33,6 @@ struct Reabilita {
 }  // namespace
 
 void TfrmRelFiscais::registraRelatorios() {
-  btnMesaAber.name = "btnMesaAber";
-  btnMesaAber.caption = "Imprimir";
-  btnMesaAber.geometry = {227, 2, 108, 28};
-  controls_.push_back(&btnMesaAber);
-  lblMesaAber.name = "lblMesaAber";
-  lblMesaAber.caption = "Mesas Abertas";
-  lblMesaAber.geometry = {8, 6, 200, 20};
-  controls_.push_back(&lblMesaAber);
   auto on = [this](const char* name, void (TfrmRelFiscais::*handler)()) {
     actions_[name] = [this, handler] { (this->*handler)(); };
   };

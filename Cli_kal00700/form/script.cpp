@@ -35,6 +35,11 @@ std::string StateJson(TfrmRelFiscais& form) {
     }
     controls[c->name] = std::move(j);
   }
+  // The panels over the menu: those of the window itself.
+  json panels = json::object();
+  for (const ControlRow& r : ControlRows())
+    if (r.kind == ControlKind::Panel && r.container.empty())
+      panels[std::string(r.name)] = form.FindControl(r.name)->visible;
   return json{{"caption", form.Caption},
               {"focus", form.focus},
               {"closed", form.closed},
@@ -45,9 +50,7 @@ std::string StateJson(TfrmRelFiscais& form) {
                 {"left", form.ntbMenuFiscal.geometry.left},
                 {"top", form.ntbMenuFiscal.geometry.top},
                 {"height", form.ntbMenuFiscal.geometry.height}}},
-              {"panels",
-               {{"pnlPafNfceIdent", form.pnlPafNfceIdent.visible},
-                {"pnlMesaAber", form.pnlMesaAber.visible}}},
+              {"panels", panels},
               {"controls", controls}}
       .dump(2);
 }

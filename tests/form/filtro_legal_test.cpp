@@ -24,6 +24,7 @@ TEST_F(FormTest, TheSecondPageHoldsTheFourFurtherButtons) {
   for (const char* b : primeira) EXPECT_TRUE(form->FindControl(b)->visible) << b;
   EXPECT_FALSE(form->blbPafNfce.visible);
   for (const auto& c : cells) EXPECT_GE(form->FindControl(c.name)->geometry.left, 937) << c.name;
+  EXPECT_EQ(form->blbMaisOpcoes.caption, "Mais opções");
 }
 
 TEST_F(FormTest, MovimentoPorEcfOpensTheDatesWithTheEcfPicker) {

@@ -3,7 +3,6 @@
 // Alt letter, and the pickers of the pages through the Qt dialogs.
 #include <QCalendarWidget>
 #include <QTableView>
-#include <QTableWidget>
 
 #include "dor00002/qt/calendario_toque.h"
 #include "dor00002/qt/pesquisa_dialog.h"
@@ -282,7 +281,8 @@ TEST_F(TelaTest, ScrollArrowsMoveTheGrid) {
   form->ControleBotoes(false);
   form->pnlMesaAber.visible = true;
   janela->Sincroniza();
-  auto* grade = janela->WidgetComo<QTableWidget>("dbgMesaAber");
+  auto* grade = janela->WidgetComo<QTableView>("dbgMesaAber");
+  ASSERT_NE(grade, nullptr);
   toca("btnMesaAberProx");
   toca("btnMesaAberProx");
   EXPECT_EQ(d.RecNo(), 3);

@@ -4,9 +4,10 @@
 #include <QCalendarWidget>
 #include <QHeaderView>
 #include <QLabel>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 
+#include "Cli_kal00700/form/view/disposicao.h"
 #include "dor00002/qt/calendario_toque.h"
 #include "dor00002/qt/qt_dialogs.h"
 #include "janela_fixture.h"
@@ -31,6 +32,26 @@ TEST_F(JanelaTest, EveryControlAtItsPlace) {
     if (auto* b = dynamic_cast<cli::form::Button*>(c)) {
       EXPECT_EQ(static_cast<QAbstractButton*>(w)->text().toStdString(), b->caption) << c->name;
       EXPECT_EQ(w->toolTip().isEmpty(), form->TemAcao(c->name)) << c->name;
+    }
+  }
+  // Each row's widget sits in the row's container (the window, the page of
+  // a notebook, a panel), and a button is drawn for the part it plays.
+  for (const cli::form::ControlRow& r : cli::form::ControlRows()) {
+    const std::string nome(r.name);
+    QWidget* w = janela->Widget(nome);
+    ASSERT_NE(w, nullptr) << nome;
+    QWidget* pai = w->parentWidget();
+    ASSERT_NE(pai, nullptr) << nome;
+    if (r.container.empty()) {
+      EXPECT_EQ(pai, janela.get()) << nome;
+    } else if (!r.page.empty()) {
+      EXPECT_EQ(pai->property("pagina").toString().toStdString(), r.page) << nome;
+      EXPECT_EQ(pai->parentWidget(), janela->Widget(r.container)) << nome;
+    } else {
+      EXPECT_EQ(pai, janela->Widget(r.container)) << nome;
+    }
+    if (auto* botao = qobject_cast<dor00002::qt::BotaoToque*>(w)) {
+      EXPECT_EQ(botao->papel(), cli::form::view::PapelDe(r.role)) << nome;
     }
   }
   // Containers: the main menu on the window, the filter fields on their
@@ -253,13 +274,14 @@ TEST_F(JanelaTest, GridsShowTheirDatasets) {
   form->ntbMenuFiscal.page = "ESTOQUEPARC";
   form->ControleBotoes(false);
   janela->Sincroniza();
-  auto* grade = janela->WidgetComo<QTableWidget>("dbgEstoqueParc");
+  auto* grade = janela->WidgetComo<QTableView>("dbgEstoqueParc");
   ASSERT_NE(grade, nullptr);
-  ASSERT_EQ(grade->columnCount(), 2);
-  EXPECT_EQ(grade->horizontalHeaderItem(1)->text(), "Nome");
-  ASSERT_EQ(grade->rowCount(), 3);
-  EXPECT_EQ(grade->item(0, 0)->text(), "7891000100103");
-  EXPECT_EQ(grade->item(2, 1)->text(), QString::fromUtf8("PÃO DE QUEIJO"));
+  const QAbstractItemModel* m = grade->model();
+  ASSERT_EQ(m->columnCount(), 2);
+  EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), "Nome");
+  ASSERT_EQ(m->rowCount(), 3);
+  EXPECT_EQ(m->index(0, 0).data().toString(), "7891000100103");
+  EXPECT_EQ(m->index(2, 1).data().toString(), QString::fromUtf8("PÃO DE QUEIJO"));
   ASSERT_EQ(grade->selectionModel()->selectedRows().size(), 1);
   EXPECT_EQ(grade->selectionModel()->selectedRows()[0].row(), 1);
   salva("pagina_estoque_parcial");
@@ -272,11 +294,12 @@ TEST_F(JanelaTest, GridsShowTheirDatasets) {
   form->ControleBotoes(false);
   form->pnlMesaAber.visible = true;
   janela->Sincroniza();
-  auto* mesas = janela->WidgetComo<QTableWidget>("dbgMesaAber");
-  ASSERT_EQ(mesas->rowCount(), 2);
-  EXPECT_EQ(mesas->horizontalHeaderItem(0)->text(), "Mesa");
+  auto* mesas = janela->WidgetComo<QTableView>("dbgMesaAber");
+  ASSERT_NE(mesas, nullptr);
+  ASSERT_EQ(mesas->model()->rowCount(), 2);
+  EXPECT_EQ(mesas->model()->headerData(0, Qt::Horizontal).toString(), "Mesa");
   EXPECT_EQ(mesas->columnWidth(0), 74);
-  EXPECT_EQ(mesas->item(1, 1)->text(), "15/03/2024 13:40:00");
+  EXPECT_EQ(mesas->model()->index(1, 1).data().toString(), "15/03/2024 13:40:00");
   EXPECT_TRUE(janela->Widget("pnlMesaAber")->isVisible());
   salva("painel_mesas_abertas");
   toca("btnSairCappta");

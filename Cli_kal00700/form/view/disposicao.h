@@ -1,23 +1,15 @@
 // Where each control of the Menu Fiscal sits (the window, a page of a
-// notebook, a panel) and what kind of button it is, as the form's design
-// places them. Positions and sizes are the form's own, relative to the
-// container named here.
+// notebook, a panel) and what part each button plays come from the form's
+// row of the control (cli::form::ControlRow, the table controles.def); the
+// view draws a button of each part as the touch button of that kind.
 #pragma once
 
-#include <string_view>
-
+#include "Cli_kal00700/form/controls.h"
 #include "dor00002/qt/botao_toque.h"
 
 namespace cli::form::view {
 
-struct Lugar {
-  std::string_view controle;
-  std::string_view pai;     // "" for the window, else a notebook or panel
-  std::string_view pagina;  // the notebook's page holding the control
-  dor00002::qt::BotaoToque::Papel papel = dor00002::qt::BotaoToque::Papel::Menu;
-};
-
-// The place of a control; nullptr when the table does not know it.
-const Lugar* LugarDe(std::string_view controle);
+// The touch button drawn for a button of the part `role`.
+dor00002::qt::BotaoToque::Papel PapelDe(Role role);
 
 }  // namespace cli::form::view

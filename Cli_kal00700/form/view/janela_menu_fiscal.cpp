@@ -12,10 +12,12 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QSortFilterProxyModel>
+#include <QTableView>
 
 #include "Cli_kal00700/form/frm_rel_fiscais.h"
 #include "Cli_kal00700/form/view/disposicao.h"
+#include "Cli_kal00700/form/view/modelo_grade.h"
 #include "Cli_kal00700/form/view/rotulo_ajustado.h"
 #include "Cli_kal00700/messages/barreira.h"
 #include "dataset/dataset.h"
@@ -32,7 +34,10 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QRect retangulo(const Geometry& g) { return {g.left, g.top, g.width, g.height}; }
 
-constexpr int kRecNo = Qt::UserRole + 1;
+// A layer over the menu: the working notebook or a panel of the window.
+bool camada(const ControlRow& r) {
+  return r.container.empty() && (r.kind == ControlKind::Notebook || r.kind == ControlKind::Panel);
+}
 
 const char* const kSemAcao = "Função não disponível nesta versão";
 
@@ -86,11 +91,11 @@ void JanelaMenuFiscal::constroi() {
   // controls in window order, not containers first.
   for (Control* c : form_.Controls()) {
     const std::string nome = c->name;
-    const Lugar* lugar = LugarDe(nome);
-    const bool interno = lugar && !lugar->pai.empty();
+    const ControlRow* lugar = FindControlRow(nome);
+    const bool interno = lugar && !lugar->container.empty();
     QWidget* w = nullptr;
     if (auto* b = dynamic_cast<Button*>(c)) {
-      auto* botao = new BotaoToque(q(b->caption), lugar ? lugar->papel : BotaoToque::Papel::Menu);
+      auto* botao = new BotaoToque(q(b->caption), PapelDe(lugar ? lugar->role : Role::Menu));
       botao->setShortcut(QKeySequence());
       connect(botao, &QAbstractButton::clicked, this, [this, nome] { executa([this, nome] { form_.Click(nome); }); });
       w = botao;
@@ -154,8 +159,8 @@ void JanelaMenuFiscal::constroi() {
         painel->setAttribute(Qt::WA_StyledBackground);
       }
       w = painel;
-    } else if (dynamic_cast<Grid*>(c)) {
-      auto* grade = new QTableWidget;
+    } else if (auto* g = dynamic_cast<Grid*>(c)) {
+      auto* grade = new QTableView;
       grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
       grade->setSelectionBehavior(QAbstractItemView::SelectRows);
       grade->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -164,12 +169,22 @@ void JanelaMenuFiscal::constroi() {
       grade->verticalHeader()->hide();
       grade->verticalHeader()->setDefaultSectionSize(32);
       grade->horizontalHeader()->setStretchLastSection(true);
-      // The dataset's own order until the operator presses a column title.
-      grade->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
       QPalette p = grade->palette();
       p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
       p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
       grade->setPalette(p);
+      // The grid's model over its dataset, under a proxy for the operator's
+      // sorting.
+      Grade modelos;
+      modelos.tabela = grade;
+      modelos.modelo = new ModeloGrade(*g, grade);
+      modelos.ordem = new QSortFilterProxyModel(grade);
+      modelos.ordem->setSourceModel(modelos.modelo);
+      grade->setModel(modelos.ordem);
+      // The dataset's own order until the operator presses a column title.
+      grade->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+      grade->setSortingEnabled(true);
+      grades_[nome] = modelos;
       w = grade;
     } else {
       w = new QWidget;
@@ -182,17 +197,17 @@ void JanelaMenuFiscal::constroi() {
 
   for (Control* c : form_.Controls()) {
     QWidget* w = widgets_.at(c->name);
-    const Lugar* lugar = LugarDe(c->name);
+    const ControlRow* lugar = FindControlRow(c->name);
     QWidget* pai = this;
     if (!lugar) {
       naoDispostos_ << q(c->name);
-    } else if (!lugar->pai.empty()) {
-      auto nb = notebooks_.find(lugar->pai);
+    } else if (!lugar->container.empty()) {
+      auto nb = notebooks_.find(lugar->container);
       if (nb != notebooks_.end()) {
-        auto pg = nb->second.porNome.find(lugar->pagina);
+        auto pg = nb->second.porNome.find(lugar->page);
         if (pg != nb->second.porNome.end()) pai = pg->second;
         else naoDispostos_ << q(c->name);
-      } else if (auto it = widgets_.find(lugar->pai); it != widgets_.end()) {
+      } else if (auto it = widgets_.find(lugar->container); it != widgets_.end()) {
         pai = it->second;
       } else {
         naoDispostos_ << q(c->name);
@@ -201,29 +216,29 @@ void JanelaMenuFiscal::constroi() {
     w->setParent(pai);
     w->setGeometry(retangulo(c->geometry));
   }
-  // The working notebook and the two panels lie over the menu.
-  for (const char* acima : {"ntbMenuFiscal", "pnlPafNfceIdent", "pnlMesaAber"})
-    if (QWidget* w = Widget(acima)) w->raise();
+  // The working notebook and the panels of the window lie over the menu,
+  // the later rows over the earlier.
+  for (const ControlRow& r : ControlRows())
+    if (camada(r))
+      if (QWidget* w = Widget(r.name)) w->raise();
   if (QWidget* w = Widget("btnSair")) w->raise();
 }
 
 QStringList JanelaMenuFiscal::BotoesDoAtalho(const QKeySequence& atalho) const {
   // The layers over the menu, the topmost first.
-  QWidget* camada = nullptr;
-  for (const char* nome : {"pnlMesaAber", "pnlPafNfceIdent", "ntbMenuFiscal"})
-    if (QWidget* w = Widget(nome); w && w->isVisibleTo(this)) {
-      camada = w;
-      break;
-    }
+  QWidget* acima = nullptr;
+  const auto linhas = ControlRows();
+  for (auto r = linhas.rbegin(); r != linhas.rend() && !acima; ++r)
+    if (QWidget* w = camada(*r) ? Widget(r->name) : nullptr; w && w->isVisibleTo(this)) acima = w;
   QStringList naCamada, abaixo;
   for (Control* c : form_.Controls()) {
     auto* b = dynamic_cast<Button*>(c);
     if (!b) continue;
     QWidget* w = Widget(c->name);
     if (!w->isVisibleTo(this) || !w->isEnabled() || QKeySequence::mnemonic(q(b->caption)) != atalho) continue;
-    (camada && camada->isAncestorOf(w) ? naCamada : abaixo) << q(c->name);
+    (acima && acima->isAncestorOf(w) ? naCamada : abaixo) << q(c->name);
   }
-  return camada && !naCamada.isEmpty() ? naCamada : abaixo;
+  return acima && !naCamada.isEmpty() ? naCamada : abaixo;
 }
 
 QWidget* JanelaMenuFiscal::Widget(std::string_view controle) const {
@@ -290,42 +305,22 @@ void JanelaMenuFiscal::sincronizaControle(Control& c, QWidget* w) {
   }
 }
 
-void JanelaMenuFiscal::sincronizaGrade(Control& c, QWidget* w) {
+void JanelaMenuFiscal::sincronizaGrade(Control& c, QWidget*) {
   auto& g = static_cast<Grid&>(c);
-  auto* grade = static_cast<QTableWidget*>(w);
-  grade->setSortingEnabled(false);
-  grade->clear();
-  grade->setColumnCount(static_cast<int>(g.columns.size()));
-  QStringList titulos;
-  for (const GridColumn& col : g.columns) titulos << q(col.title.empty() ? col.field : col.title);
-  grade->setHorizontalHeaderLabels(titulos);
+  const Grade& grade = grades_.at(c.name);
+  // The dataset may have changed in the handler: the view asks again for the
+  // cells it shows, in the operator's order.
+  grade.modelo->Atualiza();
   for (int i = 0; i < static_cast<int>(g.columns.size()); ++i)
-    if (g.columns[static_cast<std::size_t>(i)].width > 0) grade->setColumnWidth(i, g.columns[static_cast<std::size_t>(i)].width);
-  int atual = 0;
-  if (g.dataset && g.dataset->Active()) {
-    atual = g.dataset->RecNo();
-    // A copy walks the rows, so the form's cursor stays where it is.
-    ds::Dataset copia(*g.dataset);
-    grade->setRowCount(copia.RecordCount());
-    int linha = 0;
-    for (copia.First(); !copia.Eof(); copia.Next(), ++linha) {
-      for (int i = 0; i < static_cast<int>(g.columns.size()); ++i) {
-        const ds::Field* f = copia.FindField(g.columns[static_cast<std::size_t>(i)].field);
-        auto* item = new QTableWidgetItem(f ? q(f->AsString()) : QString());
-        item->setData(kRecNo, copia.RecNo());
-        grade->setItem(linha, i, item);
-      }
-    }
-  } else {
-    grade->setRowCount(0);
-  }
-  grade->setSortingEnabled(true);
-  for (int r = 0; r < grade->rowCount(); ++r)
-    if (grade->item(r, 0) && grade->item(r, 0)->data(kRecNo).toInt() == atual) {
-      grade->selectRow(r);
-      grade->scrollToItem(grade->item(r, 0));
-      break;
-    }
+    if (g.columns[static_cast<std::size_t>(i)].width > 0)
+      grade.tabela->setColumnWidth(i, g.columns[static_cast<std::size_t>(i)].width);
+  // The row of the dataset's cursor, marked.
+  if (!g.dataset || !g.dataset->Active()) return;
+  const int atual = g.dataset->RecNo();
+  if (atual < 1 || atual > grade.modelo->rowCount()) return;
+  const QModelIndex linha = grade.ordem->mapFromSource(grade.modelo->index(atual - 1, 0));
+  grade.tabela->selectRow(linha.row());
+  grade.tabela->scrollTo(linha);
 }
 
 bool JanelaMenuFiscal::eventFilter(QObject* o, QEvent* e) {

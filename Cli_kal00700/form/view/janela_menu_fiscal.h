@@ -14,7 +14,9 @@
 #include <string_view>
 
 class QEventLoop;
+class QSortFilterProxyModel;
 class QStackedWidget;
+class QTableView;
 
 namespace cli::form {
 class TfrmRelFiscais;
@@ -22,6 +24,8 @@ struct Control;
 }
 
 namespace cli::form::view {
+
+class ModeloGrade;
 
 class JanelaMenuFiscal : public QWidget {
   Q_OBJECT
@@ -72,6 +76,13 @@ class JanelaMenuFiscal : public QWidget {
     std::map<std::string, QWidget*, std::less<>> porNome;
   };
   std::map<std::string, Paginas, std::less<>> notebooks_;
+  // Each grid's view, its model over the dataset and the sorting proxy.
+  struct Grade {
+    QTableView* tabela = nullptr;
+    ModeloGrade* modelo = nullptr;
+    QSortFilterProxyModel* ordem = nullptr;
+  };
+  std::map<std::string, Grade, std::less<>> grades_;
   QStringList naoDispostos_;
   QEventLoop* laco_ = nullptr;
   bool ocupado_ = false;
