@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <cstdlib>
@@ -190,6 +191,38 @@ ds::Value rawValue(const soci::row& r, std::size_t i) {
   return ds::Value::Null();
 }
 
+// What SQLite holds in one column of the row it stands on, read as SOCI's
+// row reads a column of that type (text as text, a real as a double, an
+// integer column as int, a big integer as 64 bits), without its per-row
+// holders. Date columns are left to SOCI (its own text parsing).
+bool sqliteReadable(const std::vector<soci::data_type>& types) {
+  for (const auto t : types)
+    if (t != soci::dt_string && t != soci::dt_double && t != soci::dt_integer && t != soci::dt_long_long &&
+        t != soci::dt_unsigned_long_long)
+      return false;
+  return true;
+}
+
+// The column's value object is read without the connection's lock that
+// every column call takes: the statement belongs to this call alone.
+ds::Value sqliteValue(sqlite_api::sqlite3_stmt* h, int i, soci::data_type t) {
+  sqlite_api::sqlite3_value* val = sqlite_api::sqlite3_column_value(h, i);
+  if (sqlite_api::sqlite3_value_type(val) == SQLITE_NULL) return ds::Value::Null();
+  switch (t) {
+    case soci::dt_double: return ds::Value(sqlite_api::sqlite3_value_double(val));
+    case soci::dt_integer: return ds::Value(sqlite_api::sqlite3_value_int(val));
+    case soci::dt_long_long:
+    case soci::dt_unsigned_long_long: return ds::Value(static_cast<std::int64_t>(sqlite_api::sqlite3_value_int64(val)));
+    default: break;
+  }
+  const unsigned char* text = sqlite_api::sqlite3_value_text(val);
+  const int n = sqlite_api::sqlite3_value_bytes(val);
+  if (!text) return ds::Value(std::string());
+  // Text stops at its first NUL, as SOCI's copy of it does.
+  const auto* c = reinterpret_cast<const char*>(text);
+  return ds::Value(std::string(c, ::strnlen(c, static_cast<std::size_t>(n))));
+}
+
 ds::FieldType engineType(soci::data_type t) {
   switch (t) {
     case soci::dt_string: return ds::FieldType::String;
@@ -207,9 +240,11 @@ ds::FieldType engineType(soci::data_type t) {
 // The engine's value in the declared type. Text for a number, date or
 // boolean column is parsed in the engine's own form ("12.5",
 // "2024-01-16 08:10:00"); blank text there is null.
-ds::Value toDeclared(const ds::Value& v, ds::FieldType type, const std::string& column,
+ds::Value toDeclared(ds::Value&& v, ds::FieldType type, const std::string& column,
                      const std::string& dataset) {
   if (v.IsNull()) return v;
+  // Text for a text column is handed over as it is.
+  if ((ds::IsStringType(type) || type == ds::FieldType::Memo) && v.IsString()) return std::move(v);
   auto fail = [&](std::string_view what) -> ds::Value {
     throw kal::EConvertError("'" + textOf(v) + "' is not a valid " + std::string(what) + " (column " +
                              column + " of " + dataset + ")");
@@ -424,6 +459,25 @@ ds::Dataset TAdoConnection::OpenQuery(const sql::Statement& columnsOf, const sql
       names.push_back(kal::UpperCase(row.get_properties(i).get_name()));
       types.push_back(row.get_properties(i).get_data_type());
     }
+    if (more && backend_ == Backend::SQLite3 && sqliteReadable(types)) {
+      // SQLite: the rows read straight from the statement SOCI prepared and
+      // stands on, each column as SOCI's row would have read it.
+      auto* be = static_cast<soci::sqlite3_statement_backend*>(st.get_backend());
+      sqlite_api::sqlite3_stmt* h = be->stmt_;
+      const int n = static_cast<int>(types.size());
+      int rc = SQLITE_ROW;
+      while (rc == SQLITE_ROW) {
+        std::vector<ds::Value> values;
+        values.reserve(types.size());
+        for (int i = 0; i < n; ++i) values.push_back(sqliteValue(h, i, types[static_cast<std::size_t>(i)]));
+        rows.push_back(std::move(values));
+        rc = sqlite_api::sqlite3_step(h);
+      }
+      if (rc != SQLITE_DONE)
+        throw StatementError(columnsOf.name,
+                             scrub(sqlite_api::sqlite3_errmsg(sqlite_api::sqlite3_db_handle(h)), ConnectionString));
+      more = false;
+    }
     while (more) {
       std::vector<ds::Value> values;
       values.reserve(row.size());
@@ -494,8 +548,8 @@ ds::Dataset TAdoConnection::OpenQuery(const sql::Statement& columnsOf, const sql
   std::vector<ds::Value> values(out.size());
   for (auto& r : rows) {
     for (std::size_t k = 0; k < out.size(); ++k) {
-      const ds::Value& v = r[static_cast<std::size_t>(out[k].source)];
-      values[k] = out[k].declared ? toDeclared(v, out[k].type, out[k].name, columnsOf.name) : v;
+      ds::Value& v = r[static_cast<std::size_t>(out[k].source)];
+      values[k] = out[k].declared ? toDeclared(std::move(v), out[k].type, out[k].name, columnsOf.name) : std::move(v);
     }
     data.AppendRecord(values);
     // Each engine row is released once the packet holds it, so the result
