@@ -5,6 +5,7 @@
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <limits>
 
 #include "kal/conexao.h"
 #include "kal/faults.h"
@@ -148,6 +150,27 @@ void bindAll(soci::statement& st, std::deque<Holder>& holders, const sql::Statem
 // Text the engine hands over for a date-time: "yyyy-mm-dd", with
 // "hh:nn[:ss[.fff]]" after a blank or a "T", or a time alone.
 std::optional<kal::TDateTime> parseEngineDate(std::string_view s) {
+  // The engine's usual forms, "yyyy-mm-dd" and "yyyy-mm-dd hh:nn:ss", read
+  // without sscanf; every other form below.
+  auto digits = [&](std::size_t at, std::size_t n, int& out) {
+    out = 0;
+    for (std::size_t k = at; k < at + n; ++k) {
+      if (s[k] < '0' || s[k] > '9') return false;
+      out = out * 10 + (s[k] - '0');
+    }
+    return true;
+  };
+  if ((s.size() == 10 || (s.size() == 19 && (s[10] == ' ' || s[10] == 'T') && s[13] == ':' && s[16] == ':')) &&
+      s[4] == '-' && s[7] == '-') {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    if (digits(0, 4, y) && digits(5, 2, mo) && digits(8, 2, d) &&
+        (s.size() == 10 || (digits(11, 2, h) && digits(14, 2, mi) && digits(17, 2, sec)))) {
+      auto date = kal::TryEncodeDate(y, mo, d);
+      if (!date || h > 23 || mi > 59 || sec >= 60) return std::nullopt;
+      if (s.size() == 10) return kal::TDateTime(date->value);
+      return kal::TDateTime(date->value + kal::EncodeTime(h, mi, sec, 0).value);
+    }
+  }
   const std::string t = kal::Trim(s);
   int y = 0, mo = 0, d = 0, h = 0, mi = 0;
   double sec = 0;
@@ -166,6 +189,13 @@ std::optional<kal::TDateTime> parseEngineDate(std::string_view s) {
 }
 
 std::optional<double> parseEngineNumber(std::string_view s) {
+  // A plain decimal number is read by from_chars (the same correctly
+  // rounded value as strtod); every other form by strtod below.
+  if (!s.empty() && static_cast<unsigned char>(s.front()) > ' ' && static_cast<unsigned char>(s.back()) > ' ') {
+    double d = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), d);
+    if (r.ec == std::errc() && r.ptr == s.data() + s.size()) return d;
+  }
   const std::string t = kal::Trim(s);
   if (t.empty()) return std::nullopt;
   char* end = nullptr;
@@ -221,6 +251,37 @@ ds::Value sqliteValue(sqlite_api::sqlite3_stmt* h, int i, soci::data_type t) {
   // Text stops at its first NUL, as SOCI's copy of it does.
   const auto* c = reinterpret_cast<const char*>(text);
   return ds::Value(std::string(c, ::strnlen(c, static_cast<std::size_t>(n))));
+}
+
+// What PostgreSQL sent for one column of one row (text), read as SOCI's row
+// reads a column of that type: numbers parsed in the C form, booleans sent
+// to an integer column as 't' and 'f'.
+ds::Value pgValue(const PGresult* res, int row, int col, soci::data_type t, const std::string& dataset) {
+  if (PQgetisnull(res, row, col)) return ds::Value::Null();
+  const char* text = PQgetvalue(res, row, col);
+  const std::size_t n = static_cast<std::size_t>(PQgetlength(res, row, col));
+  if (t == soci::dt_string) return ds::Value(std::string(text, ::strnlen(text, n)));
+  const char* end = text + ::strnlen(text, n);
+  auto bad = [&]() -> ds::Value {
+    throw StatementError(dataset, "cannot convert '" + std::string(text, end) + "' (column " + std::to_string(col + 1) + ")");
+  };
+  if (t == soci::dt_double) {
+    double d = 0;
+    const auto r = std::from_chars(text, end, d);
+    if (r.ec != std::errc() || r.ptr != end) return bad();
+    return ds::Value(d);
+  }
+  long long i = 0;
+  const auto r = std::from_chars(text, end, i);
+  if (r.ec != std::errc() || r.ptr != end) {
+    if (end - text == 1 && (*text == 't' || *text == 'f')) return ds::Value(*text == 't' ? 1 : 0);
+    return bad();
+  }
+  if (t == soci::dt_integer) {
+    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return bad();
+    return ds::Value(static_cast<int>(i));
+  }
+  return ds::Value(static_cast<std::int64_t>(i));
 }
 
 ds::FieldType engineType(soci::data_type t) {
@@ -477,6 +538,25 @@ ds::Dataset TAdoConnection::OpenQuery(const sql::Statement& columnsOf, const sql
         throw StatementError(columnsOf.name,
                              scrub(sqlite_api::sqlite3_errmsg(sqlite_api::sqlite3_db_handle(h)), ConnectionString));
       more = false;
+    }
+    if (more && backend_ == Backend::PostgreSQL && sqliteReadable(types)) {
+      // PostgreSQL: the whole result came in one reply; its rows are read
+      // from it, each column as SOCI's row would have read it.
+      auto* be = static_cast<soci::postgresql_statement_backend*>(st.get_backend());
+      const PGresult* res = be->result_.get_result();
+      if (!be->single_row_mode_ && res && PQntuples(res) == be->numberOfRows_) {
+        const int nrows = PQntuples(res);
+        const int n = static_cast<int>(types.size());
+        rows.reserve(static_cast<std::size_t>(nrows));
+        for (int k = 0; k < nrows; ++k) {
+          std::vector<ds::Value> values;
+          values.reserve(types.size());
+          for (int i = 0; i < n; ++i)
+            values.push_back(pgValue(res, k, i, types[static_cast<std::size_t>(i)], columnsOf.name));
+          rows.push_back(std::move(values));
+        }
+        more = false;
+      }
     }
     while (more) {
       std::vector<ds::Value> values;
