@@ -6,6 +6,7 @@
 #include <soci/sqlite3/soci-sqlite3.h>
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -506,6 +507,87 @@ ds::Dataset TAdoConnection::OpenQuery(const sql::Statement& columnsOf, const sql
   std::vector<std::vector<ds::Value>> rows;
   std::vector<std::string> names;
   std::vector<soci::data_type> types;
+
+  // The packet's columns: the declared ones in their types, the others as
+  // the engine typed them; with exact columns only the declared ones.
+  struct Out {
+    std::string name;
+    int source = -1;  // column of the result
+    ds::FieldType type = ds::FieldType::String;
+    int size = 0;
+    bool declared = false;
+    bool sized = false;  // a text column the engine typed: as wide as its longest value
+  };
+  std::vector<Out> out;
+  ds::Dataset data(columnsOf.name);
+  std::vector<ds::Value> values;
+  // The columns follow from the result's names and types; only a text
+  // column the catalogue does not declare needs the rows first (its size).
+  bool laidOut = false;
+  auto layout = [&] {
+    laidOut = true;
+    if (columnsOf.exactColumns) {
+      for (const auto& c : columnsOf.columns) out.push_back({c.name, -1, c.type, c.size, true, false});
+    }
+    std::map<std::string, int> seen;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      std::string name = names[i].empty() ? "COLUMN" + std::to_string(i + 1) : names[i];
+      const sql::Column* decl = columnsOf.column(name);
+      if (columnsOf.exactColumns) {
+        if (!decl) continue;
+        for (auto& o : out)
+          if (kal::SameText(o.name, decl->name) && o.source < 0) {
+            o.source = static_cast<int>(i);
+            break;
+          }
+        continue;
+      }
+      // A repeated name gets a suffix, as the class library names them.
+      const int n = seen[name]++;
+      if (n > 0) {
+        name += "_" + std::to_string(n);
+        decl = nullptr;
+      }
+      if (decl) {
+        out.push_back({decl->name, static_cast<int>(i), decl->type, decl->size, true, false});
+      } else {
+        Out o{name, static_cast<int>(i), engineType(types[i]), 0, false, false};
+        o.sized = ds::IsStringType(o.type);
+        out.push_back(o);
+      }
+    }
+    for (const auto& c : columnsOf.columns) {
+      bool found = false;
+      for (const auto& o : out)
+        if (o.declared && kal::SameText(o.name, c.name) && o.source >= 0) found = true;
+      if (!found) throw StatementError(columnsOf.name, "the statement returns no column " + c.name);
+    }
+  };
+  auto create = [&] {
+    for (const auto& o : out) data.GetFieldDefs().Add(o.name, o.type, o.size);
+    data.CreateDataSet();
+    values.resize(out.size());
+  };
+  // One engine row into the packet; each engine value is used once.
+  auto append = [&](std::vector<ds::Value>& r) {
+    for (std::size_t k = 0; k < out.size(); ++k) {
+      ds::Value& v = r[static_cast<std::size_t>(out[k].source)];
+      values[k] = out[k].declared ? toDeclared(std::move(v), out[k].type, out[k].name, columnsOf.name) : std::move(v);
+    }
+    data.AppendRecord(values);
+  };
+  bool streaming = false;
+  // Rows go straight into the packet when its columns are known, else they
+  // wait for the sizes.
+  std::vector<ds::Value> current;
+  auto take = [&](std::vector<ds::Value>&& r) {
+    if (streaming) {
+      append(r);
+    } else {
+      rows.push_back(std::move(r));
+    }
+  };
+
   try {
     soci::statement st(ses);
     st.exchange(soci::into(row));
@@ -520,6 +602,11 @@ ds::Dataset TAdoConnection::OpenQuery(const sql::Statement& columnsOf, const sql
       names.push_back(kal::UpperCase(row.get_properties(i).get_name()));
       types.push_back(row.get_properties(i).get_data_type());
     }
+    if (more) {
+      layout();
+      streaming = std::none_of(out.begin(), out.end(), [](const Out& o) { return o.sized; });
+      if (streaming) create();
+    }
     if (more && backend_ == Backend::SQLite3 && sqliteReadable(types)) {
       // SQLite: the rows read straight from the statement SOCI prepared and
       // stands on, each column as SOCI's row would have read it.
@@ -528,10 +615,10 @@ ds::Dataset TAdoConnection::OpenQuery(const sql::Statement& columnsOf, const sql
       const int n = static_cast<int>(types.size());
       int rc = SQLITE_ROW;
       while (rc == SQLITE_ROW) {
-        std::vector<ds::Value> values;
-        values.reserve(types.size());
-        for (int i = 0; i < n; ++i) values.push_back(sqliteValue(h, i, types[static_cast<std::size_t>(i)]));
-        rows.push_back(std::move(values));
+        current.clear();
+        current.reserve(types.size());
+        for (int i = 0; i < n; ++i) current.push_back(sqliteValue(h, i, types[static_cast<std::size_t>(i)]));
+        take(std::move(current));
         rc = sqlite_api::sqlite3_step(h);
       }
       if (rc != SQLITE_DONE)
@@ -547,94 +634,46 @@ ds::Dataset TAdoConnection::OpenQuery(const sql::Statement& columnsOf, const sql
       if (!be->single_row_mode_ && res && PQntuples(res) == be->numberOfRows_) {
         const int nrows = PQntuples(res);
         const int n = static_cast<int>(types.size());
-        rows.reserve(static_cast<std::size_t>(nrows));
+        if (!streaming) rows.reserve(static_cast<std::size_t>(nrows));
         for (int k = 0; k < nrows; ++k) {
-          std::vector<ds::Value> values;
-          values.reserve(types.size());
+          current.clear();
+          current.reserve(types.size());
           for (int i = 0; i < n; ++i)
-            values.push_back(pgValue(res, k, i, types[static_cast<std::size_t>(i)], columnsOf.name));
-          rows.push_back(std::move(values));
+            current.push_back(pgValue(res, k, i, types[static_cast<std::size_t>(i)], columnsOf.name));
+          take(std::move(current));
         }
         more = false;
       }
     }
     while (more) {
-      std::vector<ds::Value> values;
-      values.reserve(row.size());
-      for (std::size_t i = 0; i < row.size(); ++i) values.push_back(rawValue(row, i));
-      rows.push_back(std::move(values));
+      current.clear();
+      current.reserve(row.size());
+      for (std::size_t i = 0; i < row.size(); ++i) current.push_back(rawValue(row, i));
+      take(std::move(current));
       more = st.fetch();
     }
   } catch (const soci::soci_error& e) {
     throw StatementError(columnsOf.name, scrub(engineMessage(e), ConnectionString));
   }
 
-  // The packet's columns: the declared ones in their types, the others as
-  // the engine typed them; with exact columns only the declared ones.
-  struct Out {
-    std::string name;
-    int source = -1;  // column of the result
-    ds::FieldType type = ds::FieldType::String;
-    int size = 0;
-    bool declared = false;
-  };
-  std::vector<Out> out;
-  if (columnsOf.exactColumns) {
-    for (const auto& c : columnsOf.columns) out.push_back({c.name, -1, c.type, c.size, true});
-  }
-  std::map<std::string, int> seen;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    std::string name = names[i].empty() ? "COLUMN" + std::to_string(i + 1) : names[i];
-    const sql::Column* decl = columnsOf.column(name);
-    if (columnsOf.exactColumns) {
-      if (!decl) continue;
-      for (auto& o : out)
-        if (kal::SameText(o.name, decl->name) && o.source < 0) {
-          o.source = static_cast<int>(i);
-          break;
-        }
-      continue;
-    }
-    // A repeated name gets a suffix, as the class library names them.
-    const int n = seen[name]++;
-    if (n > 0) {
-      name += "_" + std::to_string(n);
-      decl = nullptr;
-    }
-    if (decl) {
-      out.push_back({decl->name, static_cast<int>(i), decl->type, decl->size, true});
-    } else {
-      Out o{name, static_cast<int>(i), engineType(types[i]), 0, false};
-      if (ds::IsStringType(o.type)) {
-        std::size_t longest = 1;
-        for (const auto& r : rows)
-          if (r[i].IsString()) longest = std::max(longest, kal::Utf8Length(r[i].GetString()));
-        o.size = static_cast<int>(longest);
+  if (!streaming) {
+    if (!laidOut) layout();
+    for (auto& o : out) {
+      if (!o.sized) continue;
+      std::size_t longest = 1;
+      for (const auto& r : rows) {
+        const ds::Value& v = r[static_cast<std::size_t>(o.source)];
+        if (v.IsString()) longest = std::max(longest, kal::Utf8Length(v.GetString()));
       }
-      out.push_back(o);
+      o.size = static_cast<int>(longest);
     }
-  }
-  for (const auto& c : columnsOf.columns) {
-    bool found = false;
-    for (const auto& o : out)
-      if (o.declared && kal::SameText(o.name, c.name) && o.source >= 0) found = true;
-    if (!found)
-      throw StatementError(columnsOf.name, "the statement returns no column " + c.name);
-  }
-
-  ds::Dataset data(columnsOf.name);
-  for (const auto& o : out) data.GetFieldDefs().Add(o.name, o.type, o.size);
-  data.CreateDataSet();
-  std::vector<ds::Value> values(out.size());
-  for (auto& r : rows) {
-    for (std::size_t k = 0; k < out.size(); ++k) {
-      ds::Value& v = r[static_cast<std::size_t>(out[k].source)];
-      values[k] = out[k].declared ? toDeclared(std::move(v), out[k].type, out[k].name, columnsOf.name) : std::move(v);
+    create();
+    for (auto& r : rows) {
+      append(r);
+      // Each engine row is released once the packet holds it, so the result
+      // is not held twice while the packet is built.
+      std::vector<ds::Value>().swap(r);
     }
-    data.AppendRecord(values);
-    // Each engine row is released once the packet holds it, so the result
-    // is not held twice while the packet is built.
-    std::vector<ds::Value>().swap(r);
   }
   data.First();
   return data;
