@@ -229,9 +229,61 @@ ds::Value rawValue(const soci::row& r, std::size_t i) {
 bool sqliteReadable(const std::vector<soci::data_type>& types) {
   for (const auto t : types)
     if (t != soci::dt_string && t != soci::dt_double && t != soci::dt_integer && t != soci::dt_long_long &&
-        t != soci::dt_unsigned_long_long)
+        t != soci::dt_unsigned_long_long && t != soci::dt_date)
       return false;
   return true;
+}
+
+// The text of a date column read as SOCI reads it into a date: three
+// numbers (any separator), then, after a blank, three more for the time;
+// three numbers after a '-' are a date, otherwise a time of 1900-01-01.
+// Out-of-range parts roll over as the calendar does.
+int dateField(const char*& p1, char*& p2) {
+  const long v = std::strtol(p1, &p2, 10);
+  if (p2 == p1) throw soci::soci_error("Cannot parse date/time field component.");
+  if (v < 0) throw soci::soci_error("Negative date/time field component.");
+  if (v > std::numeric_limits<int>::max()) throw soci::soci_error("Out of range date/time field component.");
+  p1 = *p2 ? p2 + 1 : p2;
+  return static_cast<int>(v);
+}
+
+ds::Value engineDate(const char* text) {
+  const char* p1 = text;
+  char* p2 = nullptr;
+  int year = 1900, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+  const int a = dateField(p1, p2);
+  const char separator = *p2;
+  const int b = dateField(p1, p2);
+  const int c = dateField(p1, p2);
+  if (*p2 == ' ') {
+    year = a;
+    month = b;
+    day = c;
+    hour = dateField(p1, p2);
+    minute = dateField(p1, p2);
+    second = dateField(p1, p2);
+  } else if (separator == '-') {
+    year = a;
+    month = b;
+    day = c;
+  } else {
+    hour = a;
+    minute = b;
+    second = c;
+  }
+  if (kal::TryEncodeDate(year, month, day) && hour <= 23 && minute <= 59 && second <= 59)
+    return ds::Value(kal::EncodeDateTime(year, month, day, hour, minute, second));
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  const std::time_t since = ::timegm(&t);
+  std::tm n{};
+  ::gmtime_r(&since, &n);
+  return ds::Value(fromTm(n));
 }
 
 // The column's value object is read without the connection's lock that
@@ -248,6 +300,7 @@ ds::Value sqliteValue(sqlite_api::sqlite3_stmt* h, int i, soci::data_type t) {
   }
   const unsigned char* text = sqlite_api::sqlite3_value_text(val);
   const int n = sqlite_api::sqlite3_value_bytes(val);
+  if (t == soci::dt_date) return engineDate(text ? reinterpret_cast<const char*>(text) : "");
   if (!text) return ds::Value(std::string());
   // Text stops at its first NUL, as SOCI's copy of it does.
   const auto* c = reinterpret_cast<const char*>(text);
@@ -262,6 +315,7 @@ ds::Value pgValue(const PGresult* res, int row, int col, soci::data_type t, cons
   const char* text = PQgetvalue(res, row, col);
   const std::size_t n = static_cast<std::size_t>(PQgetlength(res, row, col));
   if (t == soci::dt_string) return ds::Value(std::string(text, ::strnlen(text, n)));
+  if (t == soci::dt_date) return engineDate(text);
   const char* end = text + ::strnlen(text, n);
   auto bad = [&]() -> ds::Value {
     throw StatementError(dataset, "cannot convert '" + std::string(text, end) + "' (column " + std::to_string(col + 1) + ")");
