@@ -39,13 +39,16 @@ Decimal toDecimal(double v, int precision) {
   // (d.ddddde[+-]xx), without printf's machinery.
   // The shortest form that reads back as v is the same digits when it has
   // no more than `precision` of them (it lies nearer v than half a step of
-  // that many digits); the costlier rounding runs only when it is longer.
+  // that many digits); the costlier rounding runs only when it is longer,
+  // and for a subnormal double, whose few bits leave its shortest form
+  // farther from v than that.
   char tmp[64];
   auto res = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific);
   int mantissa = 0;
   for (const char* q = tmp; q < res.ptr && *q != 'e'; ++q)
     if (*q != '.') ++mantissa;
-  if (mantissa > precision) res = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific, precision - 1);
+  if (mantissa > precision || v < std::numeric_limits<double>::min())
+    res = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific, precision - 1);
   const char* p = tmp;
   for (; p < res.ptr && *p != 'e'; ++p)
     if (*p != '.' && d.n < static_cast<int>(sizeof d.buf) - 1) d.buf[d.n++] = *p;
