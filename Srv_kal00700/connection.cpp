@@ -5,13 +5,17 @@
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 
+#include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <limits>
 
 #include "kal/conexao.h"
 #include "kal/faults.h"
@@ -147,6 +151,27 @@ void bindAll(soci::statement& st, std::deque<Holder>& holders, const sql::Statem
 // Text the engine hands over for a date-time: "yyyy-mm-dd", with
 // "hh:nn[:ss[.fff]]" after a blank or a "T", or a time alone.
 std::optional<kal::TDateTime> parseEngineDate(std::string_view s) {
+  // The engine's usual forms, "yyyy-mm-dd" and "yyyy-mm-dd hh:nn:ss", read
+  // without sscanf; every other form below.
+  auto digits = [&](std::size_t at, std::size_t n, int& out) {
+    out = 0;
+    for (std::size_t k = at; k < at + n; ++k) {
+      if (s[k] < '0' || s[k] > '9') return false;
+      out = out * 10 + (s[k] - '0');
+    }
+    return true;
+  };
+  if ((s.size() == 10 || (s.size() == 19 && (s[10] == ' ' || s[10] == 'T') && s[13] == ':' && s[16] == ':')) &&
+      s[4] == '-' && s[7] == '-') {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    if (digits(0, 4, y) && digits(5, 2, mo) && digits(8, 2, d) &&
+        (s.size() == 10 || (digits(11, 2, h) && digits(14, 2, mi) && digits(17, 2, sec)))) {
+      auto date = kal::TryEncodeDate(y, mo, d);
+      if (!date || h > 23 || mi > 59 || sec >= 60) return std::nullopt;
+      if (s.size() == 10) return kal::TDateTime(date->value);
+      return kal::TDateTime(date->value + kal::EncodeTime(h, mi, sec, 0).value);
+    }
+  }
   const std::string t = kal::Trim(s);
   int y = 0, mo = 0, d = 0, h = 0, mi = 0;
   double sec = 0;
@@ -165,6 +190,13 @@ std::optional<kal::TDateTime> parseEngineDate(std::string_view s) {
 }
 
 std::optional<double> parseEngineNumber(std::string_view s) {
+  // A plain decimal number is read by from_chars (the same correctly
+  // rounded value as strtod); every other form by strtod below.
+  if (!s.empty() && static_cast<unsigned char>(s.front()) > ' ' && static_cast<unsigned char>(s.back()) > ' ') {
+    double d = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), d);
+    if (r.ec == std::errc() && r.ptr == s.data() + s.size()) return d;
+  }
   const std::string t = kal::Trim(s);
   if (t.empty()) return std::nullopt;
   char* end = nullptr;
@@ -190,6 +222,123 @@ ds::Value rawValue(const soci::row& r, std::size_t i) {
   return ds::Value::Null();
 }
 
+// What SQLite holds in one column of the row it stands on, read as SOCI's
+// row reads a column of that type (text as text, a real as a double, an
+// integer column as int, a big integer as 64 bits), without its per-row
+// holders. Date columns are left to SOCI (its own text parsing).
+bool sqliteReadable(const std::vector<soci::data_type>& types) {
+  for (const auto t : types)
+    if (t != soci::dt_string && t != soci::dt_double && t != soci::dt_integer && t != soci::dt_long_long &&
+        t != soci::dt_unsigned_long_long && t != soci::dt_date)
+      return false;
+  return true;
+}
+
+// The text of a date column read as SOCI reads it into a date: three
+// numbers (any separator), then, after a blank, three more for the time;
+// three numbers after a '-' are a date, otherwise a time of 1900-01-01.
+// Out-of-range parts roll over as the calendar does.
+int dateField(const char*& p1, char*& p2) {
+  const long v = std::strtol(p1, &p2, 10);
+  if (p2 == p1) throw soci::soci_error("Cannot parse date/time field component.");
+  if (v < 0) throw soci::soci_error("Negative date/time field component.");
+  if (v > std::numeric_limits<int>::max()) throw soci::soci_error("Out of range date/time field component.");
+  p1 = *p2 ? p2 + 1 : p2;
+  return static_cast<int>(v);
+}
+
+ds::Value engineDate(const char* text) {
+  const char* p1 = text;
+  char* p2 = nullptr;
+  int year = 1900, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+  const int a = dateField(p1, p2);
+  const char separator = *p2;
+  const int b = dateField(p1, p2);
+  const int c = dateField(p1, p2);
+  if (*p2 == ' ') {
+    year = a;
+    month = b;
+    day = c;
+    hour = dateField(p1, p2);
+    minute = dateField(p1, p2);
+    second = dateField(p1, p2);
+  } else if (separator == '-') {
+    year = a;
+    month = b;
+    day = c;
+  } else {
+    hour = a;
+    minute = b;
+    second = c;
+  }
+  if (kal::TryEncodeDate(year, month, day) && hour <= 23 && minute <= 59 && second <= 59)
+    return ds::Value(kal::EncodeDateTime(year, month, day, hour, minute, second));
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  const std::time_t since = ::timegm(&t);
+  std::tm n{};
+  ::gmtime_r(&since, &n);
+  return ds::Value(fromTm(n));
+}
+
+// The column's value object is read without the connection's lock that
+// every column call takes: the statement belongs to this call alone.
+ds::Value sqliteValue(sqlite_api::sqlite3_stmt* h, int i, soci::data_type t) {
+  sqlite_api::sqlite3_value* val = sqlite_api::sqlite3_column_value(h, i);
+  if (sqlite_api::sqlite3_value_type(val) == SQLITE_NULL) return ds::Value::Null();
+  switch (t) {
+    case soci::dt_double: return ds::Value(sqlite_api::sqlite3_value_double(val));
+    case soci::dt_integer: return ds::Value(sqlite_api::sqlite3_value_int(val));
+    case soci::dt_long_long:
+    case soci::dt_unsigned_long_long: return ds::Value(static_cast<std::int64_t>(sqlite_api::sqlite3_value_int64(val)));
+    default: break;
+  }
+  const unsigned char* text = sqlite_api::sqlite3_value_text(val);
+  const int n = sqlite_api::sqlite3_value_bytes(val);
+  if (t == soci::dt_date) return engineDate(text ? reinterpret_cast<const char*>(text) : "");
+  if (!text) return ds::Value(std::string());
+  // Text stops at its first NUL, as SOCI's copy of it does.
+  const auto* c = reinterpret_cast<const char*>(text);
+  return ds::Value(std::string(c, ::strnlen(c, static_cast<std::size_t>(n))));
+}
+
+// What PostgreSQL sent for one column of one row (text), read as SOCI's row
+// reads a column of that type: numbers parsed in the C form, booleans sent
+// to an integer column as 't' and 'f'.
+ds::Value pgValue(const PGresult* res, int row, int col, soci::data_type t, const std::string& dataset) {
+  if (PQgetisnull(res, row, col)) return ds::Value::Null();
+  const char* text = PQgetvalue(res, row, col);
+  const std::size_t n = static_cast<std::size_t>(PQgetlength(res, row, col));
+  if (t == soci::dt_string) return ds::Value(std::string(text, ::strnlen(text, n)));
+  if (t == soci::dt_date) return engineDate(text);
+  const char* end = text + ::strnlen(text, n);
+  auto bad = [&]() -> ds::Value {
+    throw StatementError(dataset, "cannot convert '" + std::string(text, end) + "' (column " + std::to_string(col + 1) + ")");
+  };
+  if (t == soci::dt_double) {
+    double d = 0;
+    const auto r = std::from_chars(text, end, d);
+    if (r.ec != std::errc() || r.ptr != end) return bad();
+    return ds::Value(d);
+  }
+  long long i = 0;
+  const auto r = std::from_chars(text, end, i);
+  if (r.ec != std::errc() || r.ptr != end) {
+    if (end - text == 1 && (*text == 't' || *text == 'f')) return ds::Value(*text == 't' ? 1 : 0);
+    return bad();
+  }
+  if (t == soci::dt_integer) {
+    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return bad();
+    return ds::Value(static_cast<int>(i));
+  }
+  return ds::Value(static_cast<std::int64_t>(i));
+}
+
 ds::FieldType engineType(soci::data_type t) {
   switch (t) {
     case soci::dt_string: return ds::FieldType::String;
@@ -207,9 +356,11 @@ ds::FieldType engineType(soci::data_type t) {
 // The engine's value in the declared type. Text for a number, date or
 // boolean column is parsed in the engine's own form ("12.5",
 // "2024-01-16 08:10:00"); blank text there is null.
-ds::Value toDeclared(const ds::Value& v, ds::FieldType type, const std::string& column,
+ds::Value toDeclared(ds::Value&& v, ds::FieldType type, const std::string& column,
                      const std::string& dataset) {
   if (v.IsNull()) return v;
+  // Text for a text column is handed over as it is.
+  if ((ds::IsStringType(type) || type == ds::FieldType::Memo) && v.IsString()) return std::move(v);
   auto fail = [&](std::string_view what) -> ds::Value {
     throw kal::EConvertError("'" + textOf(v) + "' is not a valid " + std::string(what) + " (column " +
                              column + " of " + dataset + ")");
@@ -410,6 +561,87 @@ ds::Dataset TAdoConnection::OpenQuery(const sql::Statement& columnsOf, const sql
   std::vector<std::vector<ds::Value>> rows;
   std::vector<std::string> names;
   std::vector<soci::data_type> types;
+
+  // The packet's columns: the declared ones in their types, the others as
+  // the engine typed them; with exact columns only the declared ones.
+  struct Out {
+    std::string name;
+    int source = -1;  // column of the result
+    ds::FieldType type = ds::FieldType::String;
+    int size = 0;
+    bool declared = false;
+    bool sized = false;  // a text column the engine typed: as wide as its longest value
+  };
+  std::vector<Out> out;
+  ds::Dataset data(columnsOf.name);
+  std::vector<ds::Value> values;
+  // The columns follow from the result's names and types; only a text
+  // column the catalogue does not declare needs the rows first (its size).
+  bool laidOut = false;
+  auto layout = [&] {
+    laidOut = true;
+    if (columnsOf.exactColumns) {
+      for (const auto& c : columnsOf.columns) out.push_back({c.name, -1, c.type, c.size, true, false});
+    }
+    std::map<std::string, int> seen;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      std::string name = names[i].empty() ? "COLUMN" + std::to_string(i + 1) : names[i];
+      const sql::Column* decl = columnsOf.column(name);
+      if (columnsOf.exactColumns) {
+        if (!decl) continue;
+        for (auto& o : out)
+          if (kal::SameText(o.name, decl->name) && o.source < 0) {
+            o.source = static_cast<int>(i);
+            break;
+          }
+        continue;
+      }
+      // A repeated name gets a suffix, as the class library names them.
+      const int n = seen[name]++;
+      if (n > 0) {
+        name += "_" + std::to_string(n);
+        decl = nullptr;
+      }
+      if (decl) {
+        out.push_back({decl->name, static_cast<int>(i), decl->type, decl->size, true, false});
+      } else {
+        Out o{name, static_cast<int>(i), engineType(types[i]), 0, false, false};
+        o.sized = ds::IsStringType(o.type);
+        out.push_back(o);
+      }
+    }
+    for (const auto& c : columnsOf.columns) {
+      bool found = false;
+      for (const auto& o : out)
+        if (o.declared && kal::SameText(o.name, c.name) && o.source >= 0) found = true;
+      if (!found) throw StatementError(columnsOf.name, "the statement returns no column " + c.name);
+    }
+  };
+  auto create = [&] {
+    for (const auto& o : out) data.GetFieldDefs().Add(o.name, o.type, o.size);
+    data.CreateDataSet();
+    values.resize(out.size());
+  };
+  // One engine row into the packet; each engine value is used once.
+  auto append = [&](std::vector<ds::Value>& r) {
+    for (std::size_t k = 0; k < out.size(); ++k) {
+      ds::Value& v = r[static_cast<std::size_t>(out[k].source)];
+      values[k] = out[k].declared ? toDeclared(std::move(v), out[k].type, out[k].name, columnsOf.name) : std::move(v);
+    }
+    data.AppendRecord(values);
+  };
+  bool streaming = false;
+  // Rows go straight into the packet when its columns are known, else they
+  // wait for the sizes.
+  std::vector<ds::Value> current;
+  auto take = [&](std::vector<ds::Value>&& r) {
+    if (streaming) {
+      append(r);
+    } else {
+      rows.push_back(std::move(r));
+    }
+  };
+
   try {
     soci::statement st(ses);
     st.exchange(soci::into(row));
@@ -424,83 +656,78 @@ ds::Dataset TAdoConnection::OpenQuery(const sql::Statement& columnsOf, const sql
       names.push_back(kal::UpperCase(row.get_properties(i).get_name()));
       types.push_back(row.get_properties(i).get_data_type());
     }
+    if (more) {
+      layout();
+      streaming = std::none_of(out.begin(), out.end(), [](const Out& o) { return o.sized; });
+      if (streaming) create();
+    }
+    if (more && backend_ == Backend::SQLite3 && sqliteReadable(types)) {
+      // SQLite: the rows read straight from the statement SOCI prepared and
+      // stands on, each column as SOCI's row would have read it.
+      auto* be = static_cast<soci::sqlite3_statement_backend*>(st.get_backend());
+      sqlite_api::sqlite3_stmt* h = be->stmt_;
+      const int n = static_cast<int>(types.size());
+      int rc = SQLITE_ROW;
+      while (rc == SQLITE_ROW) {
+        current.clear();
+        current.reserve(types.size());
+        for (int i = 0; i < n; ++i) current.push_back(sqliteValue(h, i, types[static_cast<std::size_t>(i)]));
+        take(std::move(current));
+        rc = sqlite_api::sqlite3_step(h);
+      }
+      if (rc != SQLITE_DONE)
+        throw StatementError(columnsOf.name,
+                             scrub(sqlite_api::sqlite3_errmsg(sqlite_api::sqlite3_db_handle(h)), ConnectionString));
+      more = false;
+    }
+    if (more && backend_ == Backend::PostgreSQL && sqliteReadable(types)) {
+      // PostgreSQL: the whole result came in one reply; its rows are read
+      // from it, each column as SOCI's row would have read it.
+      auto* be = static_cast<soci::postgresql_statement_backend*>(st.get_backend());
+      const PGresult* res = be->result_.get_result();
+      if (!be->single_row_mode_ && res && PQntuples(res) == be->numberOfRows_) {
+        const int nrows = PQntuples(res);
+        const int n = static_cast<int>(types.size());
+        if (!streaming) rows.reserve(static_cast<std::size_t>(nrows));
+        for (int k = 0; k < nrows; ++k) {
+          current.clear();
+          current.reserve(types.size());
+          for (int i = 0; i < n; ++i)
+            current.push_back(pgValue(res, k, i, types[static_cast<std::size_t>(i)], columnsOf.name));
+          take(std::move(current));
+        }
+        more = false;
+      }
+    }
     while (more) {
-      std::vector<ds::Value> values;
-      values.reserve(row.size());
-      for (std::size_t i = 0; i < row.size(); ++i) values.push_back(rawValue(row, i));
-      rows.push_back(std::move(values));
+      current.clear();
+      current.reserve(row.size());
+      for (std::size_t i = 0; i < row.size(); ++i) current.push_back(rawValue(row, i));
+      take(std::move(current));
       more = st.fetch();
     }
   } catch (const soci::soci_error& e) {
     throw StatementError(columnsOf.name, scrub(engineMessage(e), ConnectionString));
   }
 
-  // The packet's columns: the declared ones in their types, the others as
-  // the engine typed them; with exact columns only the declared ones.
-  struct Out {
-    std::string name;
-    int source = -1;  // column of the result
-    ds::FieldType type = ds::FieldType::String;
-    int size = 0;
-    bool declared = false;
-  };
-  std::vector<Out> out;
-  if (columnsOf.exactColumns) {
-    for (const auto& c : columnsOf.columns) out.push_back({c.name, -1, c.type, c.size, true});
-  }
-  std::map<std::string, int> seen;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    std::string name = names[i].empty() ? "COLUMN" + std::to_string(i + 1) : names[i];
-    const sql::Column* decl = columnsOf.column(name);
-    if (columnsOf.exactColumns) {
-      if (!decl) continue;
-      for (auto& o : out)
-        if (kal::SameText(o.name, decl->name) && o.source < 0) {
-          o.source = static_cast<int>(i);
-          break;
-        }
-      continue;
-    }
-    // A repeated name gets a suffix, as the class library names them.
-    const int n = seen[name]++;
-    if (n > 0) {
-      name += "_" + std::to_string(n);
-      decl = nullptr;
-    }
-    if (decl) {
-      out.push_back({decl->name, static_cast<int>(i), decl->type, decl->size, true});
-    } else {
-      Out o{name, static_cast<int>(i), engineType(types[i]), 0, false};
-      if (ds::IsStringType(o.type)) {
-        std::size_t longest = 1;
-        for (const auto& r : rows)
-          if (r[i].IsString()) longest = std::max(longest, kal::Utf8Length(r[i].GetString()));
-        o.size = static_cast<int>(longest);
+  if (!streaming) {
+    if (!laidOut) layout();
+    for (auto& o : out) {
+      if (!o.sized) continue;
+      std::size_t longest = 1;
+      for (const auto& r : rows) {
+        const ds::Value& v = r[static_cast<std::size_t>(o.source)];
+        if (v.IsString()) longest = std::max(longest, kal::Utf8Length(v.GetString()));
       }
-      out.push_back(o);
+      o.size = static_cast<int>(longest);
     }
-  }
-  for (const auto& c : columnsOf.columns) {
-    bool found = false;
-    for (const auto& o : out)
-      if (o.declared && kal::SameText(o.name, c.name) && o.source >= 0) found = true;
-    if (!found)
-      throw StatementError(columnsOf.name, "the statement returns no column " + c.name);
-  }
-
-  ds::Dataset data(columnsOf.name);
-  for (const auto& o : out) data.GetFieldDefs().Add(o.name, o.type, o.size);
-  data.CreateDataSet();
-  std::vector<ds::Value> values(out.size());
-  for (auto& r : rows) {
-    for (std::size_t k = 0; k < out.size(); ++k) {
-      const ds::Value& v = r[static_cast<std::size_t>(out[k].source)];
-      values[k] = out[k].declared ? toDeclared(v, out[k].type, out[k].name, columnsOf.name) : v;
+    create();
+    for (auto& r : rows) {
+      append(r);
+      // Each engine row is released once the packet holds it, so the result
+      // is not held twice while the packet is built.
+      std::vector<ds::Value>().swap(r);
     }
-    data.AppendRecord(values);
-    // Each engine row is released once the packet holds it, so the result
-    // is not held twice while the packet is built.
-    std::vector<ds::Value>().swap(r);
   }
   data.First();
   return data;

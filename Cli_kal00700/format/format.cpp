@@ -27,12 +27,20 @@ std::string SoDigitosELetras(std::string_view s) {
   return r;
 }
 
-std::string ValorDigitos(double value, int width) {
-  return kal::Ajusta(RetiraVirgula(kal::FormatFloat("#.00", value)), width);
+namespace {
+// RetiraVirgula and Ajusta on the formatted number, in place.
+std::string Digitos(std::string r, int width) {
+  if (auto p = r.find(','); p != std::string::npos) r.erase(p, 1);
+  else if (auto q = r.find('.'); q != std::string::npos) r.erase(q, 1);
+  else r += "00";
+  const std::size_t len = kal::Utf8Length(r);
+  if (width > 0 && len < static_cast<std::size_t>(width)) r.insert(0, static_cast<std::size_t>(width) - len, '0');
+  return r;
 }
+}  // namespace
 
-std::string QuantidadeDigitos(double value, int width) {
-  return kal::Ajusta(RetiraVirgula(kal::FormatFloat("#.000", value)), width);
-}
+std::string ValorDigitos(double value, int width) { return Digitos(kal::FormatFloat("#.00", value), width); }
+
+std::string QuantidadeDigitos(double value, int width) { return Digitos(kal::FormatFloat("#.000", value), width); }
 
 }  // namespace cli

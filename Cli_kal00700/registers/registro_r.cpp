@@ -394,8 +394,10 @@ std::string LinhaR04(const ds::Dataset& d, const ValoresMovimento& v, AlteracaoC
 
 std::string LinhaR05(const ds::Dataset& d, const ValoresMovimento& v, AlteracaoCheck& check, SerieRepetida& serie) {
   const bool l0206 = v.leiaute == Leiaute::L0206;
+  // The item's keys extend the sale's (ChaveItem, ChaveItemCancelado).
   const std::string kv = ChaveVenda(d);
-  const std::string ki = ChaveItem(d);
+  const std::string ki = kv + Texto(d, "NRSEQUITVEND");
+  const std::string kc = ki + Texto(d, "CDPRODUTO");
   const bool alterado = VerificaGrupo(check, {{"VENDA", "NRSERIEIMPVND", kv},
                                               {"VENDA", "NRCONTCUPOMFISC", kv},
                                               {"VENDA", "NRCUPOMFIS", kv},
@@ -403,7 +405,7 @@ std::string LinhaR05(const ds::Dataset& d, const ValoresMovimento& v, AlteracaoC
                                               {"ITEMVENDA", "QTPRODVEND", ki},
                                               {"ITEMVENDA", "VRUNITVEND", ki},
                                               {"ITEMVENDA", "CDORDALIQIMPR", ki},
-                                              {"ITVENDACAN", "ITVENDACAN", ChaveItemCancelado(d)}});
+                                              {"ITVENDACAN", "ITVENDACAN", kc}});
 
   std::string codigo = Texto(d, "CDPRODIMPFIS");
   if (kal::EmptyString(codigo)) codigo = Texto(d, "CDARVPROD");

@@ -147,17 +147,40 @@ bool AlteracaoEmMemoria::alterado(std::string_view tabela, std::string_view camp
   return contadores_.count({TextoContadorAlteracao(tabela, campo, chave), kal::UpperCase(campo)}) > 0;
 }
 
-bool AlteracaoPrefetch::alterado(std::string_view tabela, std::string_view campo, std::string_view chave) {
+const AlteracaoPrefetch::Chaves& AlteracaoPrefetch::chaves(std::string_view tabela, std::string_view campo) {
+  if (proximo_ < pedidos_.size()) {
+    const Pedido& p = pedidos_[proximo_];
+    if (p.tabela == tabela && p.campo == campo) {
+      proximo_ = proximo_ + 1 < pedidos_.size() ? proximo_ + 1 : 0;
+      return *p.chaves;
+    }
+  }
+  for (std::size_t i = 0; i < pedidos_.size(); ++i)
+    if (pedidos_[i].tabela == tabela && pedidos_[i].campo == campo) {
+      proximo_ = i + 1 < pedidos_.size() ? i + 1 : 0;
+      return *pedidos_[i].chaves;
+    }
   const std::string column = kal::UpperCase(campo);
   const std::string prefix = TextoContadorAlteracao(tabela, campo, "");
   auto key = std::make_pair(prefix, column);
   auto it = cache_.find(key);
   if (it == cache_.end()) {
     ++buscas_;
-    auto listed = listador_(prefix, column);
-    it = cache_.emplace(std::move(key), std::set<std::string>(listed.begin(), listed.end())).first;
+    Chaves keys;
+    // A counter's text is the prefix and the record's key.
+    for (const auto& text : listador_(prefix, column))
+      if (text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0)
+        keys.insert(text.substr(prefix.size()));
+    it = cache_.emplace(std::move(key), std::move(keys)).first;
   }
-  return it->second.count(prefix + std::string(chave)) > 0;
+  pedidos_.push_back({std::string(tabela), std::string(campo), &it->second});
+  proximo_ = 0;
+  return it->second;
+}
+
+bool AlteracaoPrefetch::alterado(std::string_view tabela, std::string_view campo, std::string_view chave) {
+  const Chaves& keys = chaves(tabela, campo);
+  return !keys.empty() && keys.find(chave) != keys.end();
 }
 
 }  // namespace cli::registers

@@ -174,8 +174,22 @@ class AlteracaoPrefetch : public AlteracaoCheck {
   int buscas() const { return buscas_; }
 
  private:
+  // The keys of the counters of one table and column, without their prefix.
+  using Chaves = std::set<std::string, std::less<>>;
+  const Chaves& chaves(std::string_view tabela, std::string_view campo);
+
   Listador listador_;
-  std::map<std::pair<std::string, std::string>, std::set<std::string>> cache_;
+  std::map<std::pair<std::string, std::string>, Chaves> cache_;
+  // The table and column texts asked before, each with its keys, so a row
+  // asks again without building the counter's text.
+  struct Pedido {
+    std::string tabela, campo;
+    const Chaves* chaves;
+  };
+  std::vector<Pedido> pedidos_;
+  // Rows ask in the same order each time: the one after the last answer is
+  // tried first.
+  std::size_t proximo_ = 0;
   int buscas_ = 0;
 };
 

@@ -1,8 +1,10 @@
 #include "kal/rtl.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "kal/text.h"
@@ -17,11 +19,15 @@ FormatSettings& formatSettings() {
 namespace {
 
 // A finite double as decimal digits (no leading or trailing zeros) and the
-// position of the decimal point: value = 0.<digits> x 10^exponent.
+// position of the decimal point: value = 0.<digits> x 10^exponent. The
+// digits live in the object itself: formatting an amount allocates nothing
+// but its result.
 struct Decimal {
-  std::string digits;  // empty for zero
+  char buf[40];
+  int n = 0;  // 0 for zero
   int exponent = 0;
   bool negative = false;
+  std::string_view digits() const { return {buf, static_cast<std::size_t>(n)}; }
 };
 
 Decimal toDecimal(double v, int precision) {
@@ -29,42 +35,60 @@ Decimal toDecimal(double v, int precision) {
   d.negative = std::signbit(v);
   v = std::fabs(v);
   if (v == 0.0) return d;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", precision - 1, v);
-  // buf: d.ddddde[+-]xx
-  std::string mant;
-  const char* p = buf;
-  for (; *p && *p != 'e'; ++p)
-    if (*p != '.') mant += *p;
-  const int e10 = std::atoi(p + 1);
+  // The correctly rounded scientific form printf's "%.*e" gives
+  // (d.ddddde[+-]xx), without printf's machinery.
+  // The shortest form that reads back as v is the same digits when it has
+  // no more than `precision` of them (it lies nearer v than half a step of
+  // that many digits); the costlier rounding runs only when it is longer,
+  // and for a subnormal double, whose few bits leave its shortest form
+  // farther from v than that.
+  char tmp[64];
+  auto res = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific);
+  int mantissa = 0;
+  for (const char* q = tmp; q < res.ptr && *q != 'e'; ++q)
+    if (*q != '.') ++mantissa;
+  if (mantissa > precision || v < std::numeric_limits<double>::min())
+    res = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific, precision - 1);
+  const char* p = tmp;
+  for (; p < res.ptr && *p != 'e'; ++p)
+    if (*p != '.' && d.n < static_cast<int>(sizeof d.buf) - 1) d.buf[d.n++] = *p;
+  int e10 = 0;
+  if (p < res.ptr) {
+    ++p;
+    const bool minus = p < res.ptr && *p == '-';
+    if (p < res.ptr && (*p == '-' || *p == '+')) ++p;
+    std::from_chars(p, res.ptr, e10);
+    if (minus) e10 = -e10;
+  }
   d.exponent = e10 + 1;
-  while (!mant.empty() && mant.back() == '0') mant.pop_back();
-  d.digits = mant;
+  while (d.n > 0 && d.buf[d.n - 1] == '0') --d.n;
   return d;
 }
 
 // Rounds d half away from zero to `decimals` places after the point.
 void roundTo(Decimal& d, int decimals) {
   const int keep = d.exponent + decimals;
-  if (keep < 0 || d.digits.empty()) {
-    d.digits.clear();
+  if (keep < 0 || d.n == 0) {
+    d.n = 0;
     return;
   }
-  if (static_cast<std::size_t>(keep) >= d.digits.size()) return;
-  const bool up = d.digits[keep] >= '5';
-  d.digits.resize(keep);
+  if (keep >= d.n) return;
+  const bool up = d.buf[keep] >= '5';
+  d.n = keep;
   if (up) {
     int i = keep - 1;
-    while (i >= 0 && d.digits[i] == '9') d.digits[i--] = '0';
+    while (i >= 0 && d.buf[i] == '9') d.buf[i--] = '0';
     if (i < 0) {
-      d.digits.insert(d.digits.begin(), '1');
+      std::memmove(d.buf + 1, d.buf, static_cast<std::size_t>(d.n));
+      d.buf[0] = '1';
+      ++d.n;
       ++d.exponent;
     } else {
-      ++d.digits[i];
+      ++d.buf[i];
     }
   }
-  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
-  if (d.digits.empty()) d.exponent = 0;
+  while (d.n > 0 && d.buf[d.n - 1] == '0') --d.n;
+  if (d.n == 0) d.exponent = 0;
 }
 
 // Digit at position k of the integer-and-fraction expansion (k = 0 is the
@@ -72,8 +96,8 @@ void roundTo(Decimal& d, int decimals) {
 char digitAt(const Decimal& d, int posFromPoint) {
   // posFromPoint: 1 = units, 2 = tens ... for integer part; 0, -1 ... for fraction.
   const int idx = d.exponent - posFromPoint;
-  if (idx < 0 || static_cast<std::size_t>(idx) >= d.digits.size()) return '0';
-  return d.digits[idx];
+  if (idx < 0 || idx >= d.n) return '0';
+  return d.buf[idx];
 }
 
 void groupThousands(std::string& intPart, char sep) {
@@ -111,24 +135,26 @@ std::string FormatFloat(std::string_view pattern, double value, const FormatSett
   Decimal d = toDecimal(value, 15);
   roundTo(d, decimals);
 
-  std::string intPart;
-  for (int pos = std::max(d.exponent, minInt); pos >= 1; --pos) intPart += digitAt(d, pos);
   // '#' positions drop leading zeros down to the '0' positions.
-  std::size_t lead = 0;
-  while (lead + minInt < intPart.size() && intPart[lead] == '0') ++lead;
-  intPart.erase(0, lead);
-  if (thousands) groupThousands(intPart, fs.thousandSeparator);
-
-  std::string frac;
-  for (int k = 0; k < decimals; ++k) frac += digitAt(d, -k);
-  while (static_cast<int>(frac.size()) > minDec && frac.back() == '0') frac.pop_back();
+  int top = std::max(d.exponent, minInt);
+  while (top > minInt && digitAt(d, top) == '0') --top;
+  int fracLen = decimals;
+  while (fracLen > minDec && digitAt(d, -(fracLen - 1)) == '0') --fracLen;
 
   std::string r;
-  if (d.negative && !d.digits.empty()) r += '-';
-  r += intPart;
-  if (!frac.empty()) {
+  r.reserve(static_cast<std::size_t>(std::max(top, 0) + fracLen + 2));
+  if (d.negative && d.n > 0) r += '-';
+  if (thousands) {
+    std::string intPart;
+    for (int pos = top; pos >= 1; --pos) intPart += digitAt(d, pos);
+    groupThousands(intPart, fs.thousandSeparator);
+    r += intPart;
+  } else {
+    for (int pos = top; pos >= 1; --pos) r += digitAt(d, pos);
+  }
+  if (fracLen > 0) {
     r += fs.decimalSeparator;
-    r += frac;
+    for (int k = 0; k < fracLen; ++k) r += digitAt(d, -k);
   }
   return r;
 }
@@ -145,14 +171,15 @@ std::string FloatToStr(double value) { return FloatToStr(value, formatSettings()
 std::string FloatToStr(double value, const FormatSettings& fs) {
   if (!std::isfinite(value)) return std::isnan(value) ? "NAN" : value > 0 ? "INF" : "-INF";
   const Decimal d = toDecimal(value, 15);
-  if (d.digits.empty()) return "0";
+  const std::string_view digits = d.digits();
+  if (digits.empty()) return "0";
   std::string r = d.negative ? "-" : "";
-  const int n = static_cast<int>(d.digits.size());
+  const int n = static_cast<int>(digits.size());
   if (d.exponent > 15 || d.exponent < -3) {
-    r += d.digits[0];
+    r += digits[0];
     if (n > 1) {
       r += fs.decimalSeparator;
-      r += d.digits.substr(1);
+      r += digits.substr(1);
     }
     r += 'E';
     r += std::to_string(d.exponent - 1);
@@ -162,13 +189,13 @@ std::string FloatToStr(double value, const FormatSettings& fs) {
     r += '0';
     r += fs.decimalSeparator;
     r += std::string(-d.exponent, '0');
-    r += d.digits;
+    r += digits;
   } else if (d.exponent >= n) {
-    r += d.digits + std::string(d.exponent - n, '0');
+    r += std::string(digits) + std::string(d.exponent - n, '0');
   } else {
-    r += d.digits.substr(0, d.exponent);
+    r += digits.substr(0, static_cast<std::size_t>(d.exponent));
     r += fs.decimalSeparator;
-    r += d.digits.substr(d.exponent);
+    r += digits.substr(static_cast<std::size_t>(d.exponent));
   }
   return r;
 }

@@ -1,6 +1,8 @@
 #include "kal/text.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace kal {
 namespace {
@@ -16,9 +18,23 @@ std::size_t seqLen(std::string_view s, std::size_t i) {
   return n;
 }
 
+// Bytes below 0x80 from s[i] on, counted eight at a time.
+std::size_t asciiRun(std::string_view s, std::size_t i) {
+  const std::size_t start = i;
+  while (i + 8 <= s.size()) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (w & 0x8080808080808080ULL) break;
+    i += 8;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i - start;
+}
+
 // Byte offset of character number `chars` (or s.size()).
 std::size_t byteOffset(std::string_view s, std::size_t chars) {
-  std::size_t i = 0;
+  std::size_t i = std::min(chars, asciiRun(s, 0));
+  chars -= i;
   while (chars > 0 && i < s.size()) {
     i += seqLen(s, i);
     --chars;
@@ -29,8 +45,8 @@ std::size_t byteOffset(std::string_view s, std::size_t chars) {
 }  // namespace
 
 std::size_t Utf8Length(std::string_view s) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); i += seqLen(s, i)) ++n;
+  std::size_t n = asciiRun(s, 0);
+  for (std::size_t i = n; i < s.size(); i += seqLen(s, i)) ++n;
   return n;
 }
 

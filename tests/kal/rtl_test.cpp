@@ -90,6 +90,8 @@ TEST(FloatToStr, ShortestForm) {
       {0.1 + 0.2, "0,3"}, {1.0 / 3, "0,333333333333333"}, {100.0, "100"},
       {0.0001, "0,0001"}, {0.00001, "1E-5"},     {1.5e-7, "1,5E-7"},     {123456789012345.0, "123456789012345"},
       {1e15, "1E15"},    {1e20, "1E20"},        {2.675, "2,675"},
+      // Fifteen digits of the value itself, also for a subnormal one.
+      {4.8665650620520162e-310, "4,86656506205202E-310"},
   };
   for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.v, comma()), c.expected) << c.v;
   EXPECT_EQ(FloatToStr(12.5, point()), "12.5");

@@ -209,6 +209,38 @@ TEST_P(Framework, EveryEntryRunsOnTheStoreSchema) {
   }
 }
 
+// SQLite keeps whatever text a date column was given: the packet reads it
+// as the access layer always has, rolling impossible days over and taking a
+// date alone when the time does not follow a blank.
+TEST_P(Framework, DateTextsOfADateColumn) {
+  if (GetParam() != srvtest::Engine::SQLite) GTEST_SKIP() << "only SQLite stores free text in a date column";
+  store().exec("CREATE TABLE DATASLIVRES (N INTEGER, D DATETIME)");
+  const std::vector<std::pair<std::string, kal::TDateTime>> cases = {
+      {"2024-03-01 10:11:12", At("2024-03-01 10:11:12")},
+      {"2024-03-01", At("2024-03-01 00:00:00")},
+      {"2024-02-30 10:00:00", At("2024-03-01 10:00:00")},
+      {"2024-03-01 10:11:12.750", At("2024-03-01 10:11:12")},
+      {"2024-03-01T10:11:12", At("2024-03-01 00:00:00")},
+      {"2024-12-31 23:59:60", At("2025-01-01 00:00:00")},
+      {"10:11:12", kal::EncodeDateTime(1900, 1, 1, 10, 11, 12)},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    store().exec("INSERT INTO DATASLIVRES (N, D) VALUES (:N, :D)",
+                 {{"N", static_cast<std::int64_t>(i)}, {"D", cases[i].first}});
+  store().exec("INSERT INTO DATASLIVRES (N, D) VALUES (99, NULL)");
+  ds::Dataset d = store().query("SELECT N, D FROM DATASLIVRES ORDER BY N");
+  ASSERT_EQ(d.RecordCount(), static_cast<int>(cases.size()) + 1);
+  EXPECT_EQ(d.FieldByName("D").DataType(), ds::FieldType::DateTime);
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(d.FieldByName("D").AsDateTime(), expected) << text;
+    d.Next();
+  }
+  EXPECT_TRUE(d.FieldByName("D").IsNull());
+
+  store().exec("INSERT INTO DATASLIVRES (N, D) VALUES (100, 'ontem')");
+  EXPECT_THROW(store().query("SELECT D FROM DATASLIVRES WHERE N = 100"), srv::StatementError);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Framework, ::testing::ValuesIn(srvtest::kEngines), srvtest::EngineParamName);
 
 }  // namespace
