@@ -142,7 +142,7 @@ std::string FormatFloat(std::string_view pattern, double value, const FormatSett
   while (fracLen > minDec && digitAt(d, -(fracLen - 1)) == '0') --fracLen;
 
   std::string r;
-  r.reserve(static_cast<std::size_t>(std::max(top, 0) + fracLen + 2));
+  r.reserve(static_cast<std::size_t>(std::max(top, 0)) + static_cast<std::size_t>(fracLen) + 2);
   if (d.negative && d.n > 0) r += '-';
   if (thousands) {
     std::string intPart;
