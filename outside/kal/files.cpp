@@ -124,6 +124,15 @@ std::string EncodeCodePage(std::string_view utf8, CodePage cp) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
+    // A run of ASCII (nearly all of a legal file) is the same in every code
+    // page: copied as it stands.
+    std::size_t ascii = i;
+    while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
+    if (ascii > i) {
+      out.append(utf8, i, ascii - i);
+      i = ascii;
+      continue;
+    }
     const char32_t c = NextCodePoint(utf8, i);
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF) || (cp == CodePage::Latin1 && c >= 0x80 && c <= 0xFF)) {
       out += static_cast<char>(c);
