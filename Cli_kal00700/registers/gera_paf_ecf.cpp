@@ -1,6 +1,8 @@
 #include "Cli_kal00700/registers/gera_paf_ecf.h"
 
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 #include "Cli_kal00700/registers/movimento.h"
@@ -38,29 +40,59 @@ void Carrega(ds::Dataset& destino, ds::Dataset pacote) {
   destino.SetName(std::move(nome));
 }
 
-// The file's bytes, built as the lines come: each line in the station's code
-// page followed by CR LF, so the text is held once, already encoded.
+// The file's bytes as the lines come: each line in the station's code page
+// followed by CR LF, straight into the temporary file beside the target, so
+// no part of the file stays in memory. A write that fails is kept and
+// reported where the whole file is saved, as a failed save always was: the
+// generation goes on to its end and the file is not replaced. Left without
+// grava (a failure of the generation), the temporary file goes.
 class Conteudo {
  public:
   Conteudo() : cp_(kal::StationCodePage()) {}
+  void abre(const std::filesystem::path& arquivo) {
+    tenta([&] { escritor_ = std::make_unique<kal::AtomicFileWriter>(arquivo); });
+  }
   void push_back(const std::string& linha) {
-    bytes_ += kal::EncodeCodePage(linha, cp_);
-    bytes_ += "\r\n";
     ++linhas_;
+    if (!escritor_) return;
+    linha_ = kal::EncodeCodePage(linha, cp_);
+    linha_ += "\r\n";
+    tenta([&] { escritor_->Append(linha_); });
   }
   void acrescenta(Linhas&& linhas) {
     for (const auto& l : linhas) push_back(l);
-    linhas.clear();
+    Linhas().swap(linhas);
   }
   std::size_t linhas() const { return linhas_; }
-  const std::string& bytes() const { return bytes_; }
-  void libera() { std::string().swap(bytes_); }
+  // Signs the file and gives it its name; throws the first failure of the way.
+  void grava(const kal::SignStep& assina) {
+    if (!erro_.empty() || !escritor_) throw std::runtime_error(erro_);
+    escritor_->Commit(assina);
+    escritor_.reset();
+  }
 
  private:
+  template <class F>
+  void tenta(F&& passo) {
+    try {
+      passo();
+    } catch (const std::exception& e) {
+      erro_ = e.what();
+      escritor_.reset();
+    }
+  }
   kal::CodePage cp_;
-  std::string bytes_;
+  std::unique_ptr<kal::AtomicFileWriter> escritor_;
+  std::string erro_;
+  std::string linha_;
   std::size_t linhas_ = 0;
 };
+
+// A packet whose register is written: its rows go (the dataset stays open,
+// empty), so the next packets do not come on top of it.
+void Libera(ds::Dataset& pacote) {
+  if (pacote.Active()) pacote.EmptyDataSet();
+}
 
 kal::TDateTime Data(const std::string& texto, std::string_view qual) {
   if (auto d = kal::TryStrToDate(texto)) return *d;
@@ -126,6 +158,8 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
       amb.diretorio / kal::PlainFileName(NomeArquivoPafEcf(codigo, serieEstacao, dataNome),
                                          "the registers file (national code, station serial NRSERIEECF, date)");
 
+  linhas.abre(resultado.arquivo);
+
   // The establishment.
   Carrega(d.cdsArqEmpresa, kal::MensagemMetodo(srv::getEmpresa(st.CDFILIAL), true, 0, "getEmpresa", kUnidade,
                                                st.CDFILIAL, st.IDESQUEMA));
@@ -152,6 +186,7 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   avanca();
   Carrega(d.cdsA2, Pacote(srv::GetA2(st.CDFILIAL, st.CDCAIXA, txIni, txFin), "GetA2"));
   linhas.acrescenta(RegistrosA2(d.cdsA2));
+  Libera(d.cdsA2);
 
   // P2 and E2, from the form always; in the automatic mode only
   // for an interval of at most one reduction Z.
@@ -185,10 +220,12 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   // The last printer documents of all those orders in one statement.
   Carrega(d.cdsCoo, Pacote(srv::GetCOOPeriodo(st.CDFILIAL, txIni, txFin), "GetCOOPeriodo"));
   linhas.acrescenta(RegistrosS2(d.cdsA2aux, valores, BuscaCooDoPacote(d.cdsCoo)));
+  Libera(d.cdsCoo);
   avanca();
   d.cdsA2aux.EmptyDataSet();
   Carrega(d.cdsA2aux, Pacote(srv::GetS3(st.CDFILIAL, txIni, txFin), "GetS3"));
   linhas.acrescenta(RegistrosS3(d.cdsA2aux, valores));
+  Libera(d.cdsA2aux);
 
   // The fiscal printers of the branch, register by register.
   Carrega(d.cdsImpfis, Pacote(srv::GetImpfiscal(st.CDFILIAL), "GetImpfiscal"));
@@ -286,36 +323,39 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
     Carrega(d.cdsDadosVenda,
             Pacote(srv::DadosVenda(imp.serie, st.CDFILIAL, imp.caixa, dtIni, dtFin), "DadosVenda"));
     linhas.acrescenta(LinhasR04(d.cdsDadosVenda, valoresDe(imp), check, {}, serie));
+    Libera(d.cdsDadosVenda);
   }
   avanca();
   for (const Impressora& imp : impressoras) {
     Carrega(d.cdsDetalhesVenda,
             Pacote(srv::DetalhesVenda(imp.serie, st.CDFILIAL, imp.caixa, dtIni, dtFin), "DetalhesVenda"));
     linhas.acrescenta(LinhasR05(d.cdsDetalhesVenda, valoresDe(imp), check, serie));
+    Libera(d.cdsDetalhesVenda);
   }
   avanca();
   for (const Impressora& imp : impressoras) {
     Carrega(d.cdsDocsEmitidos, Pacote(srv::DocsEmitidos(imp.serie, dtIni, dtFin), "DocsEmitidos"));
     linhas.acrescenta(LinhasR06(d.cdsDocsEmitidos, valoresDe(imp), check, serie));
+    Libera(d.cdsDocsEmitidos);
   }
   avanca();
   for (const Impressora& imp : impressoras) {
     Carrega(d.cdsMeiosPagamentos,
             Pacote(srv::MeiosPagamentos(imp.serie, st.CDFILIAL, imp.caixa, dtIni, dtFin), "MeiosPagamentos"));
     linhas.acrescenta(LinhasR07(d.cdsMeiosPagamentos, valoresDe(imp), check));
+    Libera(d.cdsMeiosPagamentos);
   }
 
-  // The file in one piece, signed before it takes its name: a failed save or
-  // signature leaves an older file of the same name as it was.
+  // The file signed before it takes its name: a failed save or signature
+  // leaves an older file of the same name as it was.
   resultado.linhas = linhas.linhas();
   try {
-    kal::WriteFileAtomic(resultado.arquivo, linhas.bytes(), dor00001::AssinaturaEad(*amb.printer));
+    linhas.grava(dor00001::AssinaturaEad(*amb.printer));
     resultado.gravado = true;
     resultado.assinado = true;
   } catch (const std::exception& e) {
     kal::Mensagem(e.what(), "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr);
   }
-  linhas.libera();
   return resultado;
 }
 
