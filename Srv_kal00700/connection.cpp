@@ -407,7 +407,8 @@ ds::Dataset TAdoConnection::OpenQuery(const sql::Statement& columnsOf, const sql
   failInjected(columnsOf.name);
   std::deque<Holder> holders;
   soci::row row;
-  std::vector<std::vector<ds::Value>> rows;
+  std::vector<std::string> rows;  // packed (ds::PackValues) until the packet takes them
+  std::vector<std::size_t> longest;  // characters of each column's longest text
   std::vector<std::string> names;
   std::vector<soci::data_type> types;
   try {
@@ -424,11 +425,15 @@ ds::Dataset TAdoConnection::OpenQuery(const sql::Statement& columnsOf, const sql
       names.push_back(kal::UpperCase(row.get_properties(i).get_name()));
       types.push_back(row.get_properties(i).get_data_type());
     }
+    longest.assign(row.size(), 1);
+    std::vector<ds::Value> values;
     while (more) {
-      std::vector<ds::Value> values;
-      values.reserve(row.size());
-      for (std::size_t i = 0; i < row.size(); ++i) values.push_back(rawValue(row, i));
-      rows.push_back(std::move(values));
+      values.clear();
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        values.push_back(rawValue(row, i));
+        if (values.back().IsString()) longest[i] = std::max(longest[i], kal::Utf8Length(values.back().GetString()));
+      }
+      rows.push_back(ds::PackValues(values));
       more = st.fetch();
     }
   } catch (const soci::soci_error& e) {
@@ -471,12 +476,7 @@ ds::Dataset TAdoConnection::OpenQuery(const sql::Statement& columnsOf, const sql
       out.push_back({decl->name, static_cast<int>(i), decl->type, decl->size, true});
     } else {
       Out o{name, static_cast<int>(i), engineType(types[i]), 0, false};
-      if (ds::IsStringType(o.type)) {
-        std::size_t longest = 1;
-        for (const auto& r : rows)
-          if (r[i].IsString()) longest = std::max(longest, kal::Utf8Length(r[i].GetString()));
-        o.size = static_cast<int>(longest);
-      }
+      if (ds::IsStringType(o.type)) o.size = static_cast<int>(longest[i]);
       out.push_back(o);
     }
   }
@@ -492,15 +492,17 @@ ds::Dataset TAdoConnection::OpenQuery(const sql::Statement& columnsOf, const sql
   for (const auto& o : out) data.GetFieldDefs().Add(o.name, o.type, o.size);
   data.CreateDataSet();
   std::vector<ds::Value> values(out.size());
+  std::vector<ds::Value> engine;
   for (auto& r : rows) {
+    ds::UnpackValues(r, engine);
     for (std::size_t k = 0; k < out.size(); ++k) {
-      const ds::Value& v = r[static_cast<std::size_t>(out[k].source)];
+      const ds::Value& v = engine[static_cast<std::size_t>(out[k].source)];
       values[k] = out[k].declared ? toDeclared(v, out[k].type, out[k].name, columnsOf.name) : v;
     }
     data.AppendRecord(values);
     // Each engine row is released once the packet holds it, so the result
     // is not held twice while the packet is built.
-    std::vector<ds::Value>().swap(r);
+    std::string().swap(r);
   }
   data.First();
   return data;

@@ -318,6 +318,13 @@ void skipValue(const std::string& packed, std::size_t& at) {
 
 }  // namespace
 
+std::string PackValues(const std::vector<Value>& values) { return packRow(values); }
+
+void UnpackValues(const std::string& packed, std::vector<Value>& out) {
+  out.clear();
+  for (std::size_t at = 0; at < packed.size();) out.push_back(unpackValue(packed, at));
+}
+
 std::string_view FieldTypeName(FieldType type) {
   for (const auto& t : kTypeNames)
     if (t.type == type) return t.name;

@@ -396,6 +396,12 @@ class Dataset {
   std::vector<PacketParam> packetParams_;
 };
 
+// A row of values packed as the dataset holds its rows, and unpacked again
+// (into `out`, resized to the row's values): for a query layer that has to
+// keep a result's rows for a moment before the packet is made of them.
+std::string PackValues(const std::vector<Value>& values);
+void UnpackValues(const std::string& packed, std::vector<Value>& out);
+
 // Converts a value to what a field of that type holds (the setters' rules);
 // NULL stays NULL. Throws kal::EConvertError or EDatabaseError.
 Value ConvertValue(const Value& v, const FieldDef& def);
