@@ -644,13 +644,23 @@ Field& Dataset::Fields(int i) {
 const Field& Dataset::Fields(int i) const { return const_cast<Dataset*>(this)->Fields(i); }
 
 Field* Dataset::FindField(std::string_view name) {
+  NameSlot& slot =
+      nameSlots_[((reinterpret_cast<std::uintptr_t>(name.data()) >> 3) ^ name.size()) % nameSlots_.size()];
+  if (slot.data == name.data() && slot.size == name.size() && slot.index >= 0 && slot.index < FieldCount()) {
+    const std::string& known = fieldDefs_[fields_[static_cast<std::size_t>(slot.index)]->index_].name;
+    if (known == name || kal::SameText(known, name)) return fields_[static_cast<std::size_t>(slot.index)].get();
+  }
   // Names are unique without regard to case (CreateDataSet refuses a
   // repeated one), so the name spelt as defined, the usual question, is
   // looked for first at the cost of a comparison of bytes.
-  for (auto& f : fields_)
-    if (fieldDefs_[f->index_].name == name) return f.get();
-  for (auto& f : fields_)
-    if (kal::SameText(fieldDefs_[f->index_].name, name)) return f.get();
+  auto found = [&](std::size_t i) {
+    slot = {name.data(), name.size(), static_cast<int>(i)};
+    return fields_[i].get();
+  };
+  for (std::size_t i = 0; i < fields_.size(); ++i)
+    if (fieldDefs_[fields_[i]->index_].name == name) return found(i);
+  for (std::size_t i = 0; i < fields_.size(); ++i)
+    if (kal::SameText(fieldDefs_[fields_[i]->index_].name, name)) return found(i);
   return nullptr;
 }
 const Field* Dataset::FindField(std::string_view name) const {

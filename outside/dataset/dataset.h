@@ -6,6 +6,7 @@
 // Text is UTF-8 in memory. A string field's size counts characters.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -394,6 +395,15 @@ class Dataset {
   std::vector<IndexDef> indexDefs_;
   std::optional<ActiveIndex> index_;
   std::vector<PacketParam> packetParams_;
+  // FindField's answers by where the asked name lies (a literal, usually,
+  // asked again for every row); each is checked against the field's name
+  // before it is used.
+  struct NameSlot {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    int index = -1;
+  };
+  mutable std::array<NameSlot, 32> nameSlots_{};
 };
 
 // A row of values packed as the dataset holds its rows, and unpacked again
