@@ -7,8 +7,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "Cli_kal00700/registers/registros_paf.h"
+#include "Srv_kal00700/data_module.h"
 #include "dataset/dataset.h"
 #include "kal/files.h"
 
@@ -67,9 +69,12 @@ class Conteudo {
 };
 
 // A packet whose register is written: its rows go (the dataset stays open,
-// empty), so the next packets do not come on top of it.
-inline void Libera(ds::Dataset& pacote) {
+// empty), so the next packets do not come on top of it. With the name of the
+// data module's dataset it came from, that one is closed too: it would
+// otherwise keep the same rows until its next call.
+inline void Libera(ds::Dataset& pacote, std::string_view origem = {}) {
   if (pacote.Active()) pacote.EmptyDataSet();
+  if (!origem.empty() && srv::rdmRelFiscais) srv::rdmRelFiscais->CloseQuery(origem);
 }
 
 }  // namespace cli::registers

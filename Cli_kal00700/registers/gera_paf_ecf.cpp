@@ -133,7 +133,7 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   avanca();
   Carrega(d.cdsA2, Pacote(srv::GetA2(st.CDFILIAL, st.CDCAIXA, txIni, txFin), "GetA2"));
   linhas.acrescenta(RegistrosA2(d.cdsA2));
-  Libera(d.cdsA2);
+  Libera(d.cdsA2, "adqA2");
 
   // P2 and E2, from the form always; in the automatic mode only
   // for an interval of at most one reduction Z.
@@ -167,12 +167,13 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   // The last printer documents of all those orders in one statement.
   Carrega(d.cdsCoo, Pacote(srv::GetCOOPeriodo(st.CDFILIAL, txIni, txFin), "GetCOOPeriodo"));
   linhas.acrescenta(RegistrosS2(d.cdsA2aux, valores, BuscaCooDoPacote(d.cdsCoo)));
-  Libera(d.cdsCoo);
+  Libera(d.cdsCoo, "adqCOOPeriodo");
+  Libera(d.cdsA2aux, "adqS2OPEN");
   avanca();
   d.cdsA2aux.EmptyDataSet();
   Carrega(d.cdsA2aux, Pacote(srv::GetS3(st.CDFILIAL, txIni, txFin), "GetS3"));
   linhas.acrescenta(RegistrosS3(d.cdsA2aux, valores));
-  Libera(d.cdsA2aux);
+  Libera(d.cdsA2aux, "adqS3");
 
   // The fiscal printers of the branch, register by register.
   Carrega(d.cdsImpfis, Pacote(srv::GetImpfiscal(st.CDFILIAL), "GetImpfiscal"));
@@ -270,27 +271,27 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
     Carrega(d.cdsDadosVenda,
             Pacote(srv::DadosVenda(imp.serie, st.CDFILIAL, imp.caixa, dtIni, dtFin), "DadosVenda"));
     linhas.acrescenta(LinhasR04(d.cdsDadosVenda, valoresDe(imp), check, {}, serie));
-    Libera(d.cdsDadosVenda);
+    Libera(d.cdsDadosVenda, "adqDadosVenda");
   }
   avanca();
   for (const Impressora& imp : impressoras) {
     Carrega(d.cdsDetalhesVenda,
             Pacote(srv::DetalhesVenda(imp.serie, st.CDFILIAL, imp.caixa, dtIni, dtFin), "DetalhesVenda"));
     linhas.acrescenta(LinhasR05(d.cdsDetalhesVenda, valoresDe(imp), check, serie));
-    Libera(d.cdsDetalhesVenda);
+    Libera(d.cdsDetalhesVenda, "adqDetalhesVenda");
   }
   avanca();
   for (const Impressora& imp : impressoras) {
     Carrega(d.cdsDocsEmitidos, Pacote(srv::DocsEmitidos(imp.serie, dtIni, dtFin), "DocsEmitidos"));
     linhas.acrescenta(LinhasR06(d.cdsDocsEmitidos, valoresDe(imp), check, serie));
-    Libera(d.cdsDocsEmitidos);
+    Libera(d.cdsDocsEmitidos, "adqDocsEmitidos");
   }
   avanca();
   for (const Impressora& imp : impressoras) {
     Carrega(d.cdsMeiosPagamentos,
             Pacote(srv::MeiosPagamentos(imp.serie, st.CDFILIAL, imp.caixa, dtIni, dtFin), "MeiosPagamentos"));
     linhas.acrescenta(LinhasR07(d.cdsMeiosPagamentos, valoresDe(imp), check));
-    Libera(d.cdsMeiosPagamentos);
+    Libera(d.cdsMeiosPagamentos, "adqMeiosPagamentos");
   }
 
   // The file signed before it takes its name: a failed save or signature
