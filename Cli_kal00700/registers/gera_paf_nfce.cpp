@@ -100,7 +100,7 @@ ResultadoPafNfce GeraPafNfce(const PedidoPafNfce& pedido, AmbientePafNfce& amb) 
   avanca();
   Carrega(d.cdsA2, Pacote(srv::GetA2NFCe(st.CDFILIAL, st.CDCAIXA, pedido.dataIni, pedido.dataFin), "GetA2NFCe"));
   Acrescenta(linhas, RegistrosA2(d.cdsA2));
-  Libera(d.cdsA2);
+  Libera(d.cdsA2, "adqA2NFCe");
 
   // P2 and E2 are always written in this file.
   avanca();
@@ -121,22 +121,23 @@ ResultadoPafNfce GeraPafNfce(const PedidoPafNfce& pedido, AmbientePafNfce& amb) 
   Carrega(d.cdsA2aux, Pacote(srv::GetS2OPEN(st.CDFILIAL, pedido.dataIni, pedido.dataFin), "GetS2OPEN"));
   Carrega(d.cdsCoo, Pacote(srv::GetCOOPeriodo(st.CDFILIAL, pedido.dataIni, pedido.dataFin), "GetCOOPeriodo"));
   Acrescenta(linhas, RegistrosS2NFCe(d.cdsA2aux, valores));
-  Libera(d.cdsCoo);
+  Libera(d.cdsCoo, "adqCOOPeriodo");
+  Libera(d.cdsA2aux, "adqS2OPEN");
   avanca();
   d.cdsA2aux.EmptyDataSet();
   Carrega(d.cdsA2aux, Pacote(srv::GetS3(st.CDFILIAL, pedido.dataIni, pedido.dataFin), "GetS3"));
   Acrescenta(linhas, RegistrosS3(d.cdsA2aux, valores));
-  Libera(d.cdsA2aux);
+  Libera(d.cdsA2aux, "adqS3");
 
   // The NFC-e documents of the interval, then their items.
   avanca();
   Carrega(d.cdsNFCeJ1, Pacote(srv::GetNFCeJ1(st.CDFILIAL, pedido.dataIni, pedido.dataFin), "GetNFCeJ1"));
   Acrescenta(linhas, RegistrosJ1(d.cdsNFCeJ1, valores));
-  Libera(d.cdsNFCeJ1);
+  Libera(d.cdsNFCeJ1, "adqNfceJ1");
   avanca();
   Carrega(d.cdsNFCeJ2, Pacote(srv::GetNFCeJ2(st.CDFILIAL, pedido.dataIni, pedido.dataFin), "GetNFCeJ2"));
   Acrescenta(linhas, RegistrosJ2(d.cdsNFCeJ2, valores));
-  Libera(d.cdsNFCeJ2);
+  Libera(d.cdsNFCeJ2, "adqNfceJ2");
 
   // The file takes its name only complete; a failed save ends the
   // generation with the file of an earlier run of the day, if any, left as
