@@ -130,6 +130,10 @@ TAdoQuery& TrdmRelFiscais::Query(std::string_view name) {
   return ref;
 }
 
+void TrdmRelFiscais::CloseQuery(std::string_view name) {
+  if (auto it = queries_.find(name); it != queries_.end()) it->second->Close();
+}
+
 long long TrdmRelFiscais::Execute(std::string_view command, const Bindings& bindings) {
   const sql::Statement& s = sql::TheCatalogue().at(command);
   if (s.kind != sql::StatementKind::Command) throw std::invalid_argument(s.name + " is a dataset, not a command");

@@ -96,6 +96,9 @@ class TrdmRelFiscais {
   // The dataset of that name, made from the catalogue on first use.
   // Throws std::out_of_range for a name the catalogue does not have.
   TAdoQuery& Query(std::string_view name);
+  // Closes the dataset of that name if it was made, and with it the rows of
+  // its last call: for a caller that has written out what it made of them.
+  void CloseQuery(std::string_view name);
   // Executes a command of the catalogue; the rows it changed.
   long long Execute(std::string_view command, const Bindings& bindings = {});
 

@@ -1,8 +1,11 @@
 #include "Cli_kal00700/registers/gera_paf_ecf.h"
 
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
+#include "Cli_kal00700/registers/conteudo_arquivo.h"
 #include "Cli_kal00700/registers/registro_r.h"
 #include "Cli_kal00700/registers/registros_paf.h"
 #include "Srv_kal00700/alteracao.h"
@@ -37,30 +40,6 @@ void Carrega(ds::Dataset& destino, ds::Dataset pacote) {
   destino = std::move(pacote);
   destino.SetName(std::move(nome));
 }
-
-// The file's bytes, built as the lines come: each line in the station's code
-// page followed by CR LF, so the text is held once, already encoded.
-class Conteudo {
- public:
-  Conteudo() : cp_(kal::StationCodePage()) {}
-  void push_back(const std::string& linha) {
-    bytes_ += kal::EncodeCodePage(linha, cp_);
-    bytes_ += "\r\n";
-    ++linhas_;
-  }
-  void acrescenta(Linhas&& linhas) {
-    for (const auto& l : linhas) push_back(l);
-    linhas.clear();
-  }
-  std::size_t linhas() const { return linhas_; }
-  const std::string& bytes() const { return bytes_; }
-  void libera() { std::string().swap(bytes_); }
-
- private:
-  kal::CodePage cp_;
-  std::string bytes_;
-  std::size_t linhas_ = 0;
-};
 
 kal::TDateTime Data(const std::string& texto, std::string_view qual) {
   if (auto d = kal::TryStrToDate(texto)) return *d;
@@ -126,6 +105,8 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
       amb.diretorio / kal::PlainFileName(NomeArquivoPafEcf(codigo, serieEstacao, dataNome),
                                          "the registers file (national code, station serial NRSERIEECF, date)");
 
+  linhas.abre(resultado.arquivo);
+
   // The establishment.
   Carrega(d.cdsArqEmpresa, kal::MensagemMetodo(srv::getEmpresa(st.CDFILIAL), true, 0, "getEmpresa", kUnidade,
                                                st.CDFILIAL, st.IDESQUEMA));
@@ -152,6 +133,7 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   avanca();
   Carrega(d.cdsA2, Pacote(srv::GetA2(st.CDFILIAL, st.CDCAIXA, txIni, txFin), "GetA2"));
   linhas.acrescenta(RegistrosA2(d.cdsA2));
+  Libera(d.cdsA2, "adqA2");
 
   // P2 and E2, from the form always; in the automatic mode only
   // for an interval of at most one reduction Z.
@@ -185,10 +167,13 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   // The last printer documents of all those orders in one statement.
   Carrega(d.cdsCoo, Pacote(srv::GetCOOPeriodo(st.CDFILIAL, txIni, txFin), "GetCOOPeriodo"));
   linhas.acrescenta(RegistrosS2(d.cdsA2aux, valores, BuscaCooDoPacote(d.cdsCoo)));
+  Libera(d.cdsCoo, "adqCOOPeriodo");
+  Libera(d.cdsA2aux, "adqS2OPEN");
   avanca();
   d.cdsA2aux.EmptyDataSet();
   Carrega(d.cdsA2aux, Pacote(srv::GetS3(st.CDFILIAL, txIni, txFin), "GetS3"));
   linhas.acrescenta(RegistrosS3(d.cdsA2aux, valores));
+  Libera(d.cdsA2aux, "adqS3");
 
   // The fiscal printers of the branch, register by register.
   Carrega(d.cdsImpfis, Pacote(srv::GetImpfiscal(st.CDFILIAL), "GetImpfiscal"));
@@ -286,36 +271,39 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
     Carrega(d.cdsDadosVenda,
             Pacote(srv::DadosVenda(imp.serie, st.CDFILIAL, imp.caixa, dtIni, dtFin), "DadosVenda"));
     linhas.acrescenta(LinhasR04(d.cdsDadosVenda, valoresDe(imp), check, {}, serie));
+    Libera(d.cdsDadosVenda, "adqDadosVenda");
   }
   avanca();
   for (const Impressora& imp : impressoras) {
     Carrega(d.cdsDetalhesVenda,
             Pacote(srv::DetalhesVenda(imp.serie, st.CDFILIAL, imp.caixa, dtIni, dtFin), "DetalhesVenda"));
     linhas.acrescenta(LinhasR05(d.cdsDetalhesVenda, valoresDe(imp), check, serie));
+    Libera(d.cdsDetalhesVenda, "adqDetalhesVenda");
   }
   avanca();
   for (const Impressora& imp : impressoras) {
     Carrega(d.cdsDocsEmitidos, Pacote(srv::DocsEmitidos(imp.serie, dtIni, dtFin), "DocsEmitidos"));
     linhas.acrescenta(LinhasR06(d.cdsDocsEmitidos, valoresDe(imp), check, serie));
+    Libera(d.cdsDocsEmitidos, "adqDocsEmitidos");
   }
   avanca();
   for (const Impressora& imp : impressoras) {
     Carrega(d.cdsMeiosPagamentos,
             Pacote(srv::MeiosPagamentos(imp.serie, st.CDFILIAL, imp.caixa, dtIni, dtFin), "MeiosPagamentos"));
     linhas.acrescenta(LinhasR07(d.cdsMeiosPagamentos, valoresDe(imp), check));
+    Libera(d.cdsMeiosPagamentos, "adqMeiosPagamentos");
   }
 
-  // The file in one piece, signed before it takes its name: a failed save or
-  // signature leaves an older file of the same name as it was.
+  // The file signed before it takes its name: a failed save or signature
+  // leaves an older file of the same name as it was.
   resultado.linhas = linhas.linhas();
   try {
-    kal::WriteFileAtomic(resultado.arquivo, linhas.bytes(), dor00001::AssinaturaEad(*amb.printer));
+    linhas.grava(dor00001::AssinaturaEad(*amb.printer));
     resultado.gravado = true;
     resultado.assinado = true;
   } catch (const std::exception& e) {
     kal::Mensagem(e.what(), "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr);
   }
-  linhas.libera();
   return resultado;
 }
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "Cli_kal00700/registers/conteudo_arquivo.h"
 #include "Cli_kal00700/registers/registro_j.h"
 #include "Cli_kal00700/registers/registros_paf.h"
 #include "Cli_kal00700/registers/valores_paf.h"
@@ -31,9 +32,7 @@ void Carrega(ds::Dataset& destino, ds::Dataset pacote) {
   destino.SetName(std::move(nome));
 }
 
-void Acrescenta(Linhas& linhas, Linhas&& mais) {
-  linhas.insert(linhas.end(), std::make_move_iterator(mais.begin()), std::make_move_iterator(mais.end()));
-}
+void Acrescenta(Conteudo& linhas, Linhas&& mais) { linhas.acrescenta(std::move(mais)); }
 
 void Data(const std::string& texto, std::string_view qual) {
   if (!kal::TryStrToDate(texto))
@@ -93,13 +92,15 @@ ResultadoPafNfce GeraPafNfce(const PedidoPafNfce& pedido, AmbientePafNfce& amb) 
   if (auto* e = std::get_if<kal::ErrorText>(&dataEstoque)) throw std::runtime_error("getDataEstoqueNfce: " + e->text);
   const kal::TDateTime estoque = kal::StrToDateTime(std::get<std::string>(dataEstoque));
 
-  Linhas linhas;
+  Conteudo linhas;
+  linhas.abre(resultado.arquivo);
   avanca();
   linhas.push_back(RegistroU1(valores, nullptr));
 
   avanca();
   Carrega(d.cdsA2, Pacote(srv::GetA2NFCe(st.CDFILIAL, st.CDCAIXA, pedido.dataIni, pedido.dataFin), "GetA2NFCe"));
   Acrescenta(linhas, RegistrosA2(d.cdsA2));
+  Libera(d.cdsA2, "adqA2NFCe");
 
   // P2 and E2 are always written in this file.
   avanca();
@@ -120,25 +121,30 @@ ResultadoPafNfce GeraPafNfce(const PedidoPafNfce& pedido, AmbientePafNfce& amb) 
   Carrega(d.cdsA2aux, Pacote(srv::GetS2OPEN(st.CDFILIAL, pedido.dataIni, pedido.dataFin), "GetS2OPEN"));
   Carrega(d.cdsCoo, Pacote(srv::GetCOOPeriodo(st.CDFILIAL, pedido.dataIni, pedido.dataFin), "GetCOOPeriodo"));
   Acrescenta(linhas, RegistrosS2NFCe(d.cdsA2aux, valores));
+  Libera(d.cdsCoo, "adqCOOPeriodo");
+  Libera(d.cdsA2aux, "adqS2OPEN");
   avanca();
   d.cdsA2aux.EmptyDataSet();
   Carrega(d.cdsA2aux, Pacote(srv::GetS3(st.CDFILIAL, pedido.dataIni, pedido.dataFin), "GetS3"));
   Acrescenta(linhas, RegistrosS3(d.cdsA2aux, valores));
+  Libera(d.cdsA2aux, "adqS3");
 
   // The NFC-e documents of the interval, then their items.
   avanca();
   Carrega(d.cdsNFCeJ1, Pacote(srv::GetNFCeJ1(st.CDFILIAL, pedido.dataIni, pedido.dataFin), "GetNFCeJ1"));
   Acrescenta(linhas, RegistrosJ1(d.cdsNFCeJ1, valores));
+  Libera(d.cdsNFCeJ1, "adqNfceJ1");
   avanca();
   Carrega(d.cdsNFCeJ2, Pacote(srv::GetNFCeJ2(st.CDFILIAL, pedido.dataIni, pedido.dataFin), "GetNFCeJ2"));
   Acrescenta(linhas, RegistrosJ2(d.cdsNFCeJ2, valores));
+  Libera(d.cdsNFCeJ2, "adqNfceJ2");
 
-  // The file in one piece; a failed save ends the generation with the file
-  // of an earlier run of the day, if any, left as it was.
-  resultado.linhas = linhas.size();
-  kal::WriteLegalFile(resultado.arquivo, linhas);
+  // The file takes its name only complete; a failed save ends the
+  // generation with the file of an earlier run of the day, if any, left as
+  // it was.
+  resultado.linhas = linhas.linhas();
+  linhas.grava();
   resultado.gravado = true;
-  linhas.clear();
 
   // The fiscal rules accept the file only signed: a missing library or
   // one that fails leaves it unsigned, and the result says so.

@@ -67,6 +67,18 @@ constexpr const char* kVazioFin = "31/01/2023";
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// The peak resident memory of this process since it was started (VmHWM):
+// getrusage's ru_maxrss would carry over, through fork and exec, the size
+// the bench itself had when it started the child.
+long PeakRssKb() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_maxrss;
+}
+
 // ---- the child: one generation ------------------------------------------------
 
 FILE* g_trace = nullptr;
@@ -121,7 +133,7 @@ int RunGeneration(const fs::path& station, const std::string& ini, const std::st
     for (const auto& m : sink.messages) std::fprintf(stderr, "message: %s\n", m.text.c_str());
     return 1;
   }
-  std::printf("ms %.3f\nmaxrss_kb %ld\nfile %s\nbytes %ju\n", ms(fim - inicio), ru.ru_maxrss,
+  std::printf("ms %.3f\nmaxrss_kb %ld\nfile %s\nbytes %ju\n", ms(fim - inicio), PeakRssKb(),
               form.arquivoPafEcf.c_str(), static_cast<std::uintmax_t>(fs::file_size(form.arquivoPafEcf)));
   return 0;
 }
@@ -184,7 +196,7 @@ int RunFloor(const fs::path& db, const fs::path& trace, const fs::path& file, co
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   std::printf("ms %.3f\nmaxrss_kb %ld\nstatements %zu\nselects %zu\nrows %zu\nchars %zu\n", ms(fim - inicio),
-              ru.ru_maxrss, all.size(), selects.size(), rows, chars);
+              PeakRssKb(), all.size(), selects.size(), rows, chars);
   fs::remove(out);
   return 0;
 }

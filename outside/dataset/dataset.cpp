@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "kal/rtl.h"
@@ -205,7 +206,124 @@ int compareValues(const Value& a, const Value& b, bool caseInsensitive) {
   return a.IsString() ? 1 : -1;
 }
 
+// ---- packed rows ----
+// A row is one block of bytes: per field a tag, then the value's bare bytes
+// (eight for a number or date, a length and the bytes for a text).
+enum Tag : unsigned char { kNull = 0, kFalse, kTrue, kInt, kDouble, kDateTime, kText };
+
+void packValue(std::string& out, const Value& v) {
+  const auto put8 = [&](const void* p) { out.append(static_cast<const char*>(p), 8); };
+  std::visit(
+      [&](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          out.push_back(static_cast<char>(kNull));
+        } else if constexpr (std::is_same_v<T, bool>) {
+          out.push_back(static_cast<char>(x ? kTrue : kFalse));
+        } else if constexpr (std::is_same_v<T, std::int64_t>) {
+          out.push_back(static_cast<char>(kInt));
+          put8(&x);
+        } else if constexpr (std::is_same_v<T, double>) {
+          out.push_back(static_cast<char>(kDouble));
+          put8(&x);
+        } else if constexpr (std::is_same_v<T, kal::TDateTime>) {
+          out.push_back(static_cast<char>(kDateTime));
+          put8(&x.value);
+        } else {
+          static_assert(std::is_same_v<T, std::string>);
+          out.push_back(static_cast<char>(kText));
+          std::size_t n = x.size();
+          while (n >= 0x80) {
+            out.push_back(static_cast<char>((n & 0x7F) | 0x80));
+            n >>= 7;
+          }
+          out.push_back(static_cast<char>(n));
+          out += x;
+        }
+      },
+      v.storage());
+}
+
+std::string packRow(const std::vector<Value>& values) {
+  std::size_t size = 0;
+  for (const Value& v : values) {
+    if (v.IsString()) {
+      std::size_t n = v.GetString().size();
+      size += 2 + n;
+      while (n >= 0x80) {
+        ++size;
+        n >>= 7;
+      }
+    } else {
+      size += v.IsInt() || v.IsDouble() || v.IsDateTime() ? 9 : 1;
+    }
+  }
+  std::string out;
+  out.reserve(size);
+  for (const Value& v : values) packValue(out, v);
+  return out;
+}
+
+std::size_t textLength(const std::string& packed, std::size_t& at) {
+  std::size_t n = 0;
+  int shift = 0;
+  for (;;) {
+    const auto b = static_cast<unsigned char>(packed[at++]);
+    n |= static_cast<std::size_t>(b & 0x7F) << shift;
+    if (!(b & 0x80)) return n;
+    shift += 7;
+  }
+}
+
+// The value at `at`, which then points past it.
+Value unpackValue(const std::string& packed, std::size_t& at) {
+  const auto tag = static_cast<unsigned char>(packed[at++]);
+  const auto get8 = [&](void* p) {
+    std::memcpy(p, packed.data() + at, 8);
+    at += 8;
+  };
+  switch (tag) {
+    case kNull: return Value();
+    case kFalse: return Value(false);
+    case kTrue: return Value(true);
+    case kInt: {
+      std::int64_t i = 0;
+      get8(&i);
+      return Value(i);
+    }
+    case kDouble: {
+      double d = 0;
+      get8(&d);
+      return Value(d);
+    }
+    case kDateTime: {
+      double d = 0;
+      get8(&d);
+      return Value(kal::TDateTime(d));
+    }
+    default: {
+      const std::size_t n = textLength(packed, at);
+      Value v(std::string_view(packed.data() + at, n));
+      at += n;
+      return v;
+    }
+  }
+}
+
+void skipValue(const std::string& packed, std::size_t& at) {
+  const auto tag = static_cast<unsigned char>(packed[at++]);
+  if (tag == kInt || tag == kDouble || tag == kDateTime) at += 8;
+  else if (tag == kText) at += textLength(packed, at);
+}
+
 }  // namespace
+
+std::string PackValues(const std::vector<Value>& values) { return packRow(values); }
+
+void UnpackValues(const std::string& packed, std::vector<Value>& out) {
+  out.clear();
+  for (std::size_t at = 0; at < packed.size();) out.push_back(unpackValue(packed, at));
+}
 
 std::string_view FieldTypeName(FieldType type) {
   for (const auto& t : kTypeNames)
@@ -392,6 +510,7 @@ Dataset& Dataset::operator=(Dataset&& other) noexcept {
   fields_ = std::move(other.fields_);
   for (auto& f : fields_) f->owner_ = this;
   rows_ = std::move(other.rows_);
+  version_ = ++other.version_;
   order_ = std::move(other.order_);
   cur_ = other.cur_;
   bof_ = other.bof_;
@@ -409,8 +528,10 @@ Dataset& Dataset::operator=(Dataset&& other) noexcept {
   fieldNamesAtBuild_ = std::move(other.fieldNamesAtBuild_);
   indexCaseInsensitive_ = other.indexCaseInsensitive_;
   other.fields_.clear();
-  other.rows_.clear();
+  other.rows_.reset();
   other.order_.clear();
+  resetCaches();
+  other.resetCaches();
   other.state_ = DataSetState::Inactive;
   other.bof_ = other.eof_ = true;
   return *this;
@@ -425,7 +546,9 @@ void Dataset::CopyFrom(const Dataset& other) {
     fields_.back()->displayLabel_ = f->displayLabel_;
     fields_.back()->visible_ = f->visible_;
   }
-  rows_ = other.rows_;
+  rows_ = other.rows_;  // shared until one of the two changes them
+  version_ = other.version_;
+  resetCaches();
   order_ = other.order_;
   cur_ = other.cur_;
   bof_ = other.bof_;
@@ -481,7 +604,8 @@ void Dataset::CreateDataSet() {
         fields_.back()->visible_ = dv.second;
       }
   }
-  rows_.clear();
+  rows_.reset();
+  ++version_;
   order_.clear();
   buffer_.clear();
   cur_ = 0;
@@ -502,7 +626,9 @@ void Dataset::CreateDataSet() {
 }
 
 void Dataset::Close() {
-  rows_.clear();
+  rows_.reset();
+  ++version_;
+  resetCaches();
   order_.clear();
   buffer_.clear();
   cur_ = 0;
@@ -518,13 +644,23 @@ Field& Dataset::Fields(int i) {
 const Field& Dataset::Fields(int i) const { return const_cast<Dataset*>(this)->Fields(i); }
 
 Field* Dataset::FindField(std::string_view name) {
+  NameSlot& slot =
+      nameSlots_[((reinterpret_cast<std::uintptr_t>(name.data()) >> 3) ^ name.size()) % nameSlots_.size()];
+  if (slot.data == name.data() && slot.size == name.size() && slot.index >= 0 && slot.index < FieldCount()) {
+    const std::string& known = fieldDefs_[fields_[static_cast<std::size_t>(slot.index)]->index_].name;
+    if (known == name || kal::SameText(known, name)) return fields_[static_cast<std::size_t>(slot.index)].get();
+  }
   // Names are unique without regard to case (CreateDataSet refuses a
   // repeated one), so the name spelt as defined, the usual question, is
   // looked for first at the cost of a comparison of bytes.
-  for (auto& f : fields_)
-    if (fieldDefs_[f->index_].name == name) return f.get();
-  for (auto& f : fields_)
-    if (kal::SameText(fieldDefs_[f->index_].name, name)) return f.get();
+  auto found = [&](std::size_t i) {
+    slot = {name.data(), name.size(), static_cast<int>(i)};
+    return fields_[i].get();
+  };
+  for (std::size_t i = 0; i < fields_.size(); ++i)
+    if (fieldDefs_[fields_[i]->index_].name == name) return found(i);
+  for (std::size_t i = 0; i < fields_.size(); ++i)
+    if (kal::SameText(fieldDefs_[fields_[i]->index_].name, name)) return found(i);
   return nullptr;
 }
 const Field* Dataset::FindField(std::string_view name) const {
@@ -545,7 +681,45 @@ const Value& Dataset::CurrentValue(int field) const {
   if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
     return buffer_[static_cast<std::size_t>(field)];
   if (state_ == DataSetState::Inactive || order_.empty()) return nullValue();
-  return rows_[order_[cur_]].values[static_cast<std::size_t>(field)];
+  return unpacked(order_[cur_], current_, currentRow_, currentVersion_)[static_cast<std::size_t>(field)];
+}
+
+const Dataset::RowStore& Dataset::rows() const {
+  static const RowStore none;
+  return rows_ ? *rows_ : none;
+}
+
+Dataset::RowStore& Dataset::mutableRows() {
+  if (!rows_) rows_ = std::make_shared<RowStore>();
+  else if (rows_.use_count() > 1) rows_ = std::make_shared<RowStore>(*rows_);
+  ++version_;
+  return *rows_;
+}
+
+const std::vector<Value>& Dataset::unpacked(std::size_t physical, std::vector<Value>& cache, std::size_t& cachedRow,
+                                            std::uint64_t& cachedVersion) const {
+  if (cachedRow == physical && cachedVersion == version_) return cache;
+  const std::string& packed = rows()[physical].packed;
+  cache.resize(fields_.size());
+  std::size_t at = 0;
+  for (auto& v : cache) v = unpackValue(packed, at);
+  cachedRow = physical;
+  cachedVersion = version_;
+  return cache;
+}
+
+Value Dataset::fieldOf(std::size_t physical, int field) const {
+  const std::string& packed = rows()[physical].packed;
+  std::size_t at = 0;
+  for (int i = 0; i < field; ++i) skipValue(packed, at);
+  return unpackValue(packed, at);
+}
+
+void Dataset::resetCaches() const {
+  current_.clear();
+  currentRow_ = static_cast<std::size_t>(-1);
+  rowValues_.clear();
+  rowValuesRow_ = static_cast<std::size_t>(-1);
 }
 
 Value& Dataset::EditValue(int field) {
@@ -556,7 +730,7 @@ Value& Dataset::EditValue(int field) {
 
 const std::vector<Value>& Dataset::RowValues(int position) const {
   if (position < 0 || position >= RecordCount()) Fail("Row " + std::to_string(position) + " out of range");
-  return rows_[order_[static_cast<std::size_t>(position)]].values;
+  return unpacked(order_[static_cast<std::size_t>(position)], rowValues_, rowValuesRow_, rowValuesVersion_);
 }
 
 // ---- Dataset: cursor ----
@@ -624,13 +798,13 @@ void Dataset::SetRecNo(int recNo) {
 
 std::uint64_t Dataset::GetBookmark() const {
   if (state_ == DataSetState::Inactive || order_.empty()) return 0;
-  return rows_[order_[cur_]].id;
+  return rows()[order_[cur_]].id;
 }
 
 bool Dataset::GotoBookmark(std::uint64_t bookmark) {
   CheckBrowseMode();
   for (std::size_t i = 0; i < order_.size(); ++i)
-    if (rows_[order_[i]].id == bookmark) {
+    if (rows()[order_[i]].id == bookmark) {
       cur_ = i;
       bof_ = eof_ = false;
       return true;
@@ -654,7 +828,7 @@ void Dataset::Edit() {
     Append();
     return;
   }
-  buffer_ = rows_[order_[cur_]].values;
+  buffer_ = unpacked(order_[cur_], current_, currentRow_, currentVersion_);
   state_ = DataSetState::Edit;
 }
 
@@ -671,11 +845,12 @@ void Dataset::Post() {
   }
   std::size_t at;
   if (state_ == DataSetState::Insert) {
-    rows_.push_back(Row{nextId_++, std::move(buffer_)});
-    at = InsertOrdered(rows_.size() - 1);
+    RowStore& store = mutableRows();
+    store.push_back(Row{nextId_++, packRow(buffer_)});
+    at = InsertOrdered(store.size() - 1);
   } else {
     const std::size_t physical = order_[cur_];
-    rows_[physical].values = std::move(buffer_);
+    mutableRows()[physical].packed = packRow(buffer_);
     at = cur_;
     if (index_) {
       order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(cur_));
@@ -706,7 +881,8 @@ void Dataset::Delete() {
   if (state_ == DataSetState::Edit) Cancel();
   if (order_.empty()) Fail("Cannot perform this operation on an empty dataset");
   const std::size_t physical = order_[cur_];
-  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(physical));
+  RowStore& store = mutableRows();
+  store.erase(store.begin() + static_cast<std::ptrdiff_t>(physical));
   order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(cur_));
   for (auto& p : order_)
     if (p > physical) --p;
@@ -749,8 +925,9 @@ void Dataset::AppendRow(std::vector<Value> values) {
       autoInc_ = values[i].GetInt() + 1;
   }
   const bool wasEmpty = order_.empty();
-  rows_.push_back(Row{nextId_++, std::move(values)});
-  const std::size_t at = InsertOrdered(rows_.size() - 1);
+  RowStore& store = mutableRows();
+  store.push_back(Row{nextId_++, packRow(values)});
+  const std::size_t at = InsertOrdered(store.size() - 1);
   if (!wasEmpty && at <= cur_) ++cur_;
   if (wasEmpty) {
     cur_ = 0;
@@ -762,7 +939,8 @@ void Dataset::AppendRow(std::vector<Value> values) {
 void Dataset::EmptyDataSet() {
   CheckActive();
   if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) Cancel();
-  rows_.clear();
+  rows_.reset();
+  ++version_;
   order_.clear();
   cur_ = 0;
   bof_ = eof_ = true;
@@ -771,21 +949,26 @@ void Dataset::EmptyDataSet() {
 void Dataset::CopyDataFrom(const Dataset& source) {
   if (&source == this) return;
   source.CheckActive();
-  std::vector<Row> rows;
-  rows.reserve(source.order_.size());
-  for (std::size_t p : source.order_) rows.push_back(source.rows_[p]);
+  RowStore copied;
+  copied.reserve(source.order_.size());
+  for (std::size_t p : source.order_) copied.push_back(source.rows()[p]);
   fieldDefs_ = source.fieldDefs_;
   packetParams_ = source.packetParams_;
   CreateDataSet();
-  for (auto& r : rows) {
-    r.id = nextId_++;
-    rows_.push_back(std::move(r));
-    order_.push_back(rows_.size() - 1);
+  {
+    RowStore& mine = mutableRows();
+    mine = std::move(copied);
+    for (auto& r : mine) {
+      r.id = nextId_++;
+      order_.push_back(order_.size());
+    }
   }
-  for (std::size_t i = 0; i < fieldDefs_.Count() + 0u; ++i)
-    if (fieldDefs_[static_cast<int>(i)].type == FieldType::AutoInc)
-      for (const auto& r : rows_)
-        if (r.values[i].IsInt() && r.values[i].GetInt() >= autoInc_) autoInc_ = r.values[i].GetInt() + 1;
+  for (int i = 0; i < fieldDefs_.Count(); ++i)
+    if (fieldDefs_[i].type == FieldType::AutoInc)
+      for (std::size_t r = 0; r < rows().size(); ++r) {
+        const Value v = fieldOf(r, i);
+        if (v.IsInt() && v.GetInt() >= autoInc_) autoInc_ = v.GetInt() + 1;
+      }
   if (index_) RebuildOrder();
   First();
 }
@@ -806,8 +989,7 @@ std::vector<int> Dataset::ParseFieldList(std::string_view names) const {
 
 bool Dataset::RowLess(std::size_t a, std::size_t b) const {
   for (int f : index_->fields) {
-    int c = compareValues(rows_[a].values[static_cast<std::size_t>(f)],
-                          rows_[b].values[static_cast<std::size_t>(f)], index_->caseInsensitive);
+    int c = compareValues(fieldOf(a, f), fieldOf(b, f), index_->caseInsensitive);
     if (index_->descending) c = -c;
     if (c != 0) return c < 0;
   }
@@ -815,9 +997,23 @@ bool Dataset::RowLess(std::size_t a, std::size_t b) const {
 }
 
 void Dataset::RebuildOrder() {
-  order_.resize(rows_.size());
-  for (std::size_t i = 0; i < rows_.size(); ++i) order_[i] = i;
-  if (index_) std::sort(order_.begin(), order_.end(), [this](std::size_t a, std::size_t b) { return RowLess(a, b); });
+  const std::size_t n = rows().size();
+  order_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) order_[i] = i;
+  if (!index_) return;
+  // The keys are unpacked once for the sort, not at every comparison.
+  const std::size_t k = index_->fields.size();
+  std::vector<Value> keys(n * k);
+  for (std::size_t r = 0; r < n; ++r)
+    for (std::size_t j = 0; j < k; ++j) keys[r * k + j] = fieldOf(r, index_->fields[j]);
+  std::sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+    for (std::size_t j = 0; j < k; ++j) {
+      int c = compareValues(keys[a * k + j], keys[b * k + j], index_->caseInsensitive);
+      if (index_->descending) c = -c;
+      if (c != 0) return c < 0;
+    }
+    return a < b;
+  });
 }
 
 std::size_t Dataset::InsertOrdered(std::size_t physical) {
@@ -897,10 +1093,9 @@ bool Dataset::Locate(std::string_view fields, const std::vector<Value>& values, 
       keys.push_back(ConvertValue(values[k], d));
   }
   for (std::size_t i = 0; i < order_.size(); ++i) {
-    const auto& row = rows_[order_[i]].values;
     bool match = true;
     for (std::size_t k = 0; k < idx.size() && match; ++k) {
-      const Value& v = row[static_cast<std::size_t>(idx[k])];
+      const Value v = fieldOf(order_[i], idx[k]);
       if (v.IsString() && keys[k].IsString()) {
         std::string a = v.GetString(), b = keys[k].GetString();
         if (options.caseInsensitive) {

@@ -6,6 +6,7 @@
 // Text is UTF-8 in memory. A string field's size counts characters.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -226,6 +227,13 @@ struct IndexDef {
 
 // The client dataset. Copying copies definitions, rows and position; Field
 // references belong to one dataset object and are invalid after it is moved.
+//
+// Rows are held packed (a tag and the bare bytes of each value, one block per
+// row), so a large packet costs about what its values' text does; the values
+// of the current row are unpacked when first read after the cursor moves. A
+// reference from AsValue or RowValues therefore stays valid until the cursor
+// or the rows change. Copies share the packed rows until one of them changes
+// them, so a packet handed from the data module to a form is held once.
 class Dataset {
  public:
   Dataset() = default;
@@ -331,8 +339,9 @@ class Dataset {
   friend class Field;
   struct Row {
     std::uint64_t id = 0;
-    std::vector<Value> values;
+    std::string packed;  // each field's value, packed (dataset.cpp)
   };
+  using RowStore = std::vector<Row>;
   struct ActiveIndex {
     std::vector<int> fields;
     bool caseInsensitive = false;
@@ -351,11 +360,25 @@ class Dataset {
   std::size_t InsertOrdered(std::size_t physical);  // position in order_
   std::vector<int> ParseFieldList(std::string_view names) const;
   void CopyFrom(const Dataset& other);
+  const RowStore& rows() const;
+  // The rows to change: a store shared with a copy is copied first.
+  RowStore& mutableRows();
+  Value fieldOf(std::size_t physical, int field) const;
+  const std::vector<Value>& unpacked(std::size_t physical, std::vector<Value>& cache, std::size_t& cachedRow,
+                                     std::uint64_t& cachedVersion) const;
+  void resetCaches() const;
 
   std::string name_;
   FieldDefs fieldDefs_;
   std::vector<std::unique_ptr<Field>> fields_;
-  std::vector<Row> rows_;           // insertion order
+  std::shared_ptr<RowStore> rows_;  // insertion order; null when empty
+  std::uint64_t version_ = 0;       // changes with the rows, for the caches
+  mutable std::vector<Value> current_;  // the unpacked row of the cursor
+  mutable std::size_t currentRow_ = static_cast<std::size_t>(-1);
+  mutable std::uint64_t currentVersion_ = 0;
+  mutable std::vector<Value> rowValues_;  // the row of the last RowValues
+  mutable std::size_t rowValuesRow_ = static_cast<std::size_t>(-1);
+  mutable std::uint64_t rowValuesVersion_ = 0;
   std::vector<std::size_t> order_;  // positions in rows_, current order
   std::size_t cur_ = 0;             // position in order_
   bool bof_ = true;
@@ -372,7 +395,22 @@ class Dataset {
   std::vector<IndexDef> indexDefs_;
   std::optional<ActiveIndex> index_;
   std::vector<PacketParam> packetParams_;
+  // FindField's answers by where the asked name lies (a literal, usually,
+  // asked again for every row); each is checked against the field's name
+  // before it is used.
+  struct NameSlot {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    int index = -1;
+  };
+  mutable std::array<NameSlot, 32> nameSlots_{};
 };
+
+// A row of values packed as the dataset holds its rows, and unpacked again
+// (into `out`, resized to the row's values): for a query layer that has to
+// keep a result's rows for a moment before the packet is made of them.
+std::string PackValues(const std::vector<Value>& values);
+void UnpackValues(const std::string& packed, std::vector<Value>& out);
 
 // Converts a value to what a field of that type holds (the setters' rules);
 // NULL stays NULL. Throws kal::EConvertError or EDatabaseError.

@@ -6,14 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "kal/faults.h"
+#include "kal/md5.h"
 #include "kal/settings.h"
 #include "kal/text.h"
 
@@ -201,6 +205,7 @@ fs::path ResolveNoCase(const fs::path& dir, std::string_view name) {
 namespace {
 
 constexpr std::string_view kTempMark = ".tmp-";
+constexpr std::size_t kChunk = 1 << 20;  // what a streamed write holds before it writes
 
 // The process id in a writer's temporary file name, or -1.
 long temporaryOwner(std::string_view name) {
@@ -365,7 +370,167 @@ void writeAtomic(const fs::path& target, std::string_view bytes, const SignStep*
   tmp.renamed = true;
 }
 
+// The part of a signed file after the bytes written: what signedFormOf
+// accepts there. `lastBuilt` is the last byte written (0 when none was).
+bool signedTailOf(char lastBuilt, std::string_view rest, std::string_view signature) {
+  std::string built;
+  if (lastBuilt != 0) built.push_back(lastBuilt);
+  std::string onDisk = built;
+  onDisk += rest;
+  return signedFormOf(built, onDisk, signature);
+}
+
 }  // namespace
+
+struct AtomicFileWriter::State {
+  fs::path target;
+  std::string where;
+  Temporary tmp;
+  std::string buffer;
+  std::uint64_t size = 0;
+  char last = 0;
+  MD5Stream digest;
+  bool done = false;
+};
+
+AtomicFileWriter::AtomicFileWriter(const fs::path& target) : s_(std::make_unique<State>()) {
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec))
+    throw std::runtime_error("cannot write " + target.string() + ": directory " + dir.string() +
+                             " does not exist");
+  RemoveStaleTemporaries(dir);
+  s_->target = target;
+  s_->where = target.string();
+  s_->tmp.path = (dir / ("." + target.filename().string() + std::string(kTempMark) + std::to_string(::getpid()) +
+                         "-XXXXXX"))
+                     .string();
+  s_->tmp.fd = ::mkstemp(s_->tmp.path.data());
+  if (s_->tmp.fd < 0) {
+    s_->tmp.renamed = true;  // nothing was created
+    throw std::runtime_error("cannot write " + s_->where + ": " + errnoText());
+  }
+  s_->buffer.reserve(kChunk);
+}
+
+AtomicFileWriter::~AtomicFileWriter() = default;
+
+std::uint64_t AtomicFileWriter::Size() const { return s_->size; }
+
+void AtomicFileWriter::Append(std::string_view bytes) {
+  if (s_->done) throw std::logic_error("the file " + s_->where + " was already written");
+  if (bytes.empty()) return;
+  s_->digest.Update(bytes);
+  s_->size += bytes.size();
+  s_->last = bytes.back();
+  if (s_->buffer.size() + bytes.size() > kChunk) flush();
+  if (bytes.size() >= kChunk) {
+    s_->buffer.assign(bytes);
+    flush();
+    s_->buffer.reserve(kChunk);
+  } else {
+    s_->buffer += bytes;
+  }
+}
+
+void AtomicFileWriter::flush() {
+  std::size_t done = 0;
+  const std::string& b = s_->buffer;
+  while (done < b.size()) {
+    if (faults::Fires(faults::Step::Write, s_->where)) {
+      errno = EIO;
+      throw std::runtime_error("cannot write " + s_->where + ": write: " + errnoText());
+    }
+    const ssize_t n = ::write(s_->tmp.fd, b.data() + done, b.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("cannot write " + s_->where + ": write: " + errnoText());
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  s_->buffer.clear();
+}
+
+void AtomicFileWriter::Commit() { finish(nullptr); }
+
+void AtomicFileWriter::Commit(const SignStep& sign) {
+  if (!sign) throw std::logic_error("a signed write of " + s_->where + " without its signature step");
+  finish(&sign);
+}
+
+void AtomicFileWriter::finish(const SignStep* sign) {
+  if (s_->done) throw std::logic_error("the file " + s_->where + " was already written");
+  State& st = *s_;
+  const std::string& where = st.where;
+  auto fail = [&](const std::string& what) {
+    throw std::runtime_error("cannot write " + where + ": " + what + ": " + errnoText());
+  };
+  auto injected = [&](faults::Step step) {
+    if (!faults::Fires(step, where)) return false;
+    errno = EIO;
+    return true;
+  };
+  flush();
+  std::string().swap(st.buffer);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(st.tmp.fd, 0666 & ~mask) != 0) fail("chmod");
+  if (injected(faults::Step::Flush) || ::fsync(st.tmp.fd) != 0) fail("sync");
+  const int fd = st.tmp.fd;
+  st.tmp.fd = -1;
+  if (::close(fd) != 0) fail("close");
+
+  const fs::path dir = st.target.has_parent_path() ? st.target.parent_path() : fs::path(".");
+  std::optional<DirectoryLock> lock;
+  if (sign) {
+    lock.emplace(dir, st.target);
+    std::string signature;
+    try {
+      if (injected(faults::Step::Sign)) fail("sign");
+      signature = (*sign)(st.tmp.path);
+    } catch (const std::exception& e) {
+      const std::string reason = e.what();
+      if (reason.rfind("cannot write " + where + ":", 0) == 0) throw;
+      throw std::runtime_error("cannot write " + where + ": the signature failed: " + reason);
+    }
+    // The signed file read back a piece at a time: the bytes written (by
+    // their length and digest), then one EAD record.
+    bool same = false;
+    try {
+      std::ifstream in(st.tmp.path, std::ios::binary);
+      if (!in) throw std::runtime_error(errnoText());
+      MD5Stream back;
+      std::vector<char> chunk(kChunk);
+      std::uint64_t left = st.size;
+      while (left > 0 && in) {
+        const auto want = static_cast<std::streamsize>(std::min<std::uint64_t>(left, chunk.size()));
+        in.read(chunk.data(), want);
+        const auto got = in.gcount();
+        if (got <= 0) break;
+        back.Update(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+        left -= static_cast<std::uint64_t>(got);
+      }
+      std::string rest;
+      if (left == 0) {
+        std::ostringstream tail;
+        tail << in.rdbuf();
+        rest = tail.str();
+      }
+      if (in.bad()) throw std::runtime_error("read error");
+      same = left == 0 && rest.size() <= 512 && back.Final() == st.digest.Final() &&
+             signedTailOf(st.last, rest, signature);
+    } catch (const std::exception& e) {
+      throw std::runtime_error("cannot write " + where + ": the signed file could not be read back: " + e.what());
+    }
+    if (!same)
+      throw std::runtime_error("cannot write " + where +
+                               ": the signed file is not the one written followed by one EAD record; it was "
+                               "not renamed");
+  }
+  if (injected(faults::Step::Rename) || ::rename(st.tmp.path.c_str(), st.target.c_str()) != 0) fail("rename");
+  st.tmp.renamed = true;
+  st.done = true;
+}
 
 void WriteFileAtomic(const fs::path& target, std::string_view bytes) { writeAtomic(target, bytes, nullptr); }
 
@@ -410,10 +575,19 @@ int RemoveStaleTemporaries(const fs::path& dir) {
 std::string ReadFileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string() + ": " + errnoText());
-  std::ostringstream ss;
-  ss << in.rdbuf();
+  // Read into a string of the file's size: a stream's buffer would hold a
+  // large file two or three times over on the way.
+  std::string out;
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (!ec) out.reserve(static_cast<std::size_t>(size));
+  std::vector<char> chunk(1 << 16);
+  while (in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    if (in.gcount() > 0) out.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+  }
   if (in.bad()) throw std::runtime_error("cannot read " + path.string());
-  return ss.str();
+  return out;
 }
 
 namespace {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +60,34 @@ using SignStep = std::function<std::string(const std::filesystem::path& temporar
 // signature step must therefore make no signed write into that directory.
 void WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes);
 void WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes, const SignStep& sign);
+
+// The same write with the bytes given piece by piece as they are made: they
+// go to the temporary file beside the target as they come (a small buffer
+// aside, nothing of the file is held in memory), and only Commit gives it the
+// target's name, signed first when a signature step is given, with the
+// guarantees of WriteFileAtomic (the signed file is checked against a digest
+// of the bytes written). An error of Append or Commit throws as
+// WriteFileAtomic does; a writer destroyed without a Commit that succeeded
+// removes its temporary file and leaves the target as it was.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(const std::filesystem::path& target);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  void Append(std::string_view bytes);
+  // Bytes given so far.
+  std::uint64_t Size() const;
+  void Commit();
+  void Commit(const SignStep& sign);
+
+ private:
+  struct State;
+  void flush();
+  void finish(const SignStep* sign);
+  std::unique_ptr<State> s_;
+};
 
 // The writers' temporary files are named ".<target name>.tmp-<pid>-XXXXXX"
 // in the target's directory. A file of that form whose process has ended was

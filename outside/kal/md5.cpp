@@ -37,6 +37,14 @@ struct Md5 {
 
 }  // namespace
 
+struct MD5Stream::Impl {
+  Md5 md5;
+};
+MD5Stream::MD5Stream() : impl_(std::make_unique<Impl>()) {}
+MD5Stream::~MD5Stream() = default;
+void MD5Stream::Update(std::string_view bytes) { impl_->md5.update(bytes.data(), bytes.size()); }
+TMD5Digest MD5Stream::Final() { return impl_->md5.final(); }
+
 TMD5Digest MD5File(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string() + " for its MD5");

@@ -1,6 +1,10 @@
 #include "sign/ead.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <vector>
 #include <stdexcept>
 
 #include "kal/files.h"
@@ -91,27 +95,74 @@ std::string ToHex(const Block& block) {
   return r;
 }
 
-std::string SignatureText(std::string_view bytes, const PrivateKey& key, EadForm form) {
-  const Md5Digest digest = md5Of(bytes);
+namespace {
+std::string signDigest(const Md5Digest& digest, const PrivateKey& key, EadForm form) {
   return ToHex(form == EadForm::Rules ? key.rawSign(RulesBlock(digest)) : key.pkcs1SignMd5(digest));
+}
+}  // namespace
+
+std::string SignatureText(std::string_view bytes, const PrivateKey& key, EadForm form) {
+  return signDigest(md5Of(bytes), key, form);
 }
 
 std::string AppendEadRecord(const fs::path& file, const PrivateKey& key, EadForm form) {
-  std::string bytes = kal::ReadFileBytes(file);
-  if (!bytes.empty() && bytes.back() != '\n') {
-    const std::size_t lastBreak = bytes.rfind('\n');
-    const std::string_view lastLine =
-        std::string_view(bytes).substr(lastBreak == std::string::npos ? 0 : lastBreak + 1);
-    if (lastLine.substr(0, kRecordType.size()) == kRecordType &&
-        isSignatureText(lastLine.substr(kRecordType.size())))
-      throw std::runtime_error(file.string() + " already ends with an EAD record");
-    const bool lfOnly = lastBreak != std::string::npos && bytes.find("\r\n") == std::string::npos;
-    bytes += lfOnly ? "\n" : "\r\n";
+  // The file goes through a piece at a time (a legal file may be larger than
+  // the memory it would be sensible to hold it in): its digest is taken and
+  // its bytes copied to the signed file as they are read, and of its end only
+  // the last line is kept, to see whether it is already an EAD record.
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + file.string() + ": " + std::strerror(errno));
+  kal::AtomicFileWriter out(file);
+  kal::MD5Stream md5;
+  constexpr std::size_t kKept = kRecordType.size() + kHexDigits + 1;
+  std::string lastLine;  // after the last LF, at most kKept bytes
+  bool lastLineLong = false, anyBreak = false, crLf = false;
+  char previous = 0, last = 0;
+  std::uint64_t size = 0;
+  std::vector<char> chunk(1 << 20);
+  while (in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got == 0) break;
+    const std::string_view piece(chunk.data(), got);
+    md5.Update(piece);
+    out.Append(piece);
+    if (!crLf) crLf = (previous == '\r' && piece.front() == '\n') || piece.find("\r\n") != std::string_view::npos;
+    const std::size_t brk = piece.rfind('\n');
+    std::string_view after = piece;
+    if (brk != std::string_view::npos) {
+      anyBreak = true;
+      lastLine.clear();
+      lastLineLong = false;
+      after = piece.substr(brk + 1);
+    }
+    if (!lastLineLong) {
+      const std::size_t room = kKept - std::min(kKept, lastLine.size());
+      lastLine.append(after.substr(0, room));
+      if (after.size() > room) lastLineLong = true;
+    }
+    previous = piece.back();
+    last = previous;
+    size += got;
   }
-  std::string text = SignatureText(bytes, key, form);
-  bytes += kRecordType;
-  bytes += text;
-  kal::WriteFileAtomic(file, bytes);
+  if (in.bad()) throw std::runtime_error("cannot read " + file.string());
+  std::string end;
+  if (size > 0 && last != '\n') {
+    if (!lastLineLong && std::string_view(lastLine).substr(0, kRecordType.size()) == kRecordType &&
+        isSignatureText(std::string_view(lastLine).substr(kRecordType.size())))
+      throw std::runtime_error(file.string() + " already ends with an EAD record");
+    const bool lfOnly = anyBreak && !crLf;
+    end = lfOnly ? "\n" : "\r\n";
+    md5.Update(end);
+  }
+  const kal::TMD5Digest d = md5.Final();
+  Md5Digest digest{};
+  std::memcpy(digest.data(), d.data(), digest.size());
+  std::string text = signDigest(digest, key, form);
+  end += kRecordType;
+  end += text;
+  out.Append(end);
+  out.Commit();
   return text;
 }
 

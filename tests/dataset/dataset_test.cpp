@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "kal/datetime.h"
 #include "kal/rtl.h"
 
@@ -252,6 +254,84 @@ TEST(Dataset, RequiredFieldsAndAutoInc) {
   d.Post();
   d.AppendRecord({Value(), "b"});
   EXPECT_EQ(d.FieldByName("ID").AsInteger(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Rows are held packed: every kind of value, at the edges of its encoding,
+// comes back as it went in, and a copy shares the rows only until one of the
+// two writes to them (whichever writes, the other keeps its own values).
+TEST(Dataset, PackedRowsKeepEveryValueAndCopiesPartOnWrite) {
+  Dataset d("cdsTudo");
+  d.GetFieldDefs().Add("T", FieldType::Memo);
+  d.GetFieldDefs().Add("I", FieldType::LargeInt);
+  d.GetFieldDefs().Add("F", FieldType::Float);
+  d.GetFieldDefs().Add("B", FieldType::Boolean);
+  d.GetFieldDefs().Add("D", FieldType::DateTime);
+  d.CreateDataSet();
+  const std::vector<std::vector<Value>> rows = {
+      {Value(), Value(), Value(), Value(), Value()},
+      {"", std::numeric_limits<std::int64_t>::min(), -0.0, false, kal::TDateTime(-693593.5)},
+      {std::string(127, 'a'), std::numeric_limits<std::int64_t>::max(), 1e308, true, kal::EncodeDate(2024, 2, 29)},
+      {std::string(128, 'b'), 0, 0.1, Value(), Value()},
+      {std::string(16384, 'c') + "\xC3\xA7", -1, std::numeric_limits<double>::denorm_min(), true, Value()},
+      {std::string("\0\x01\x80\xFF", 4), 1, -2.5, false, kal::TDateTime(45351.999988)},
+  };
+  for (const auto& r : rows) d.AppendRow(r);
+  ASSERT_EQ(d.RecordCount(), static_cast<int>(rows.size()));
+  for (int i = 0; i < d.RecordCount(); ++i) EXPECT_EQ(d.RowValues(i), rows[static_cast<std::size_t>(i)]) << i;
+  int n = 0;
+  for (d.First(); !d.Eof(); d.Next(), ++n)
+    for (int f = 0; f < d.FieldCount(); ++f)
+      EXPECT_EQ(d.Fields(f).AsValue(), rows[static_cast<std::size_t>(n)][static_cast<std::size_t>(f)]) << n << f;
+  std::vector<Value> back;
+  ds::UnpackValues(ds::PackValues(rows[4]), back);
+  EXPECT_EQ(back, rows[4]);
+
+  Dataset copy = d;
+  copy.First();
+  copy.Next();
+  d.First();
+  d.Next();
+  d.Edit();
+  d.FieldByName("I").SetAsInteger(7);
+  d.Post();
+  EXPECT_EQ(d.FieldByName("I").AsLargeInt(), 7);
+  EXPECT_EQ(copy.FieldByName("I").AsLargeInt(), std::numeric_limits<std::int64_t>::min());
+  copy.Delete();
+  EXPECT_EQ(copy.RecordCount(), 5);
+  EXPECT_EQ(d.RecordCount(), 6);
+  EXPECT_EQ(d.RowValues(1)[1], Value(7));
+  Dataset third = copy;
+  third.EmptyDataSet();
+  EXPECT_EQ(copy.RecordCount(), 5);
+  EXPECT_EQ(copy.RowValues(1), rows[2]);
+}
+
+// A name asked from the same place again with other text (a buffer reused)
+// finds the field of the new text; a name in other letter case finds its
+// field; a dataset made again with other fields does not answer with the
+// earlier ones.
+TEST(Dataset, FieldByNameFollowsTheTextAskedNotWhereItLies) {
+  Dataset d = products();
+  std::string name = "CDPRODUTO";
+  EXPECT_EQ(d.FieldByName(name).Index(), 0);
+  name = "NRORDEM";
+  EXPECT_EQ(d.FieldByName(name).Index(), 3);
+  name = "nrordem";
+  EXPECT_EQ(d.FieldByName(name).Index(), 3);
+  name = "NRORDEX";
+  EXPECT_EQ(d.FindField(name), nullptr);
+  const char* literal = "QTESTOQDIA";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(d.FieldByName(literal).Index(), 2);
+  d.GetFieldDefs().Clear();
+  d.GetFieldDefs().Add("NRORDEM", FieldType::Integer);
+  d.CreateDataSet();
+  EXPECT_EQ(d.FindField(literal), nullptr);
+  name = "NRORDEM";
+  EXPECT_EQ(d.FieldByName(name).Index(), 0);
 }
 
 }  // namespace
