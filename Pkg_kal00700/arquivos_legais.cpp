@@ -27,8 +27,7 @@ std::string& ultimoArquivo() {
 // A form of its own for the call, as the host's automatic registers file
 // has, with dialogs answered by the entry itself.
 struct Chamada {
-  std::unique_ptr<dor00002::ScriptedDialogs> dialogs =
-      std::make_unique<dor00002::ScriptedDialogs>(kal::StationDir());
+  std::unique_ptr<dor00002::ScriptedDialogs> dialogs = std::make_unique<dor00002::ScriptedDialogs>(kal::StationDir());
   pkg::SessaoForm sessao{*dialogs, {}};
   cli::form::TfrmRelFiscais* const form = &sessao.form();
 };

@@ -1,12 +1,12 @@
 #include "Pkg_kal00700/janela.h"
 
+#include <unistd.h>
 #include <QApplication>
 #include <QPixmap>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
@@ -17,10 +17,10 @@
 #include "dor00002/qt/qt_dialogs.h"
 #include "dor00002/qt/qt_message_sink.h"
 #include "dor00002/scripted_dialogs.h"
-#include "kal/messages.h"
-#include "kal/settings.h"
-#include "kal/rtl.h"
 #include "kal/datetime.h"
+#include "kal/messages.h"
+#include "kal/rtl.h"
+#include "kal/settings.h"
 #include "kal/text.h"
 
 namespace pkg {
@@ -101,8 +101,7 @@ void abre(cli::form::TfrmRelFiscais& form, const std::string& nome) {
     auto* painel = static_cast<cli::form::Panel*>(form.FindControl(r.name));
     if (kal::SameText(painel->name, nome)) {
       // The NFC-e identification as its button shows it, with the station's values.
-      if (painel == &form.pnlPafNfceIdent && form.station.SISTEMATVLNFCE && form.Click("blbPafNfce") &&
-          painel->visible)
+      if (painel == &form.pnlPafNfceIdent && form.station.SISTEMATVLNFCE && form.Click("blbPafNfce") && painel->visible)
         return;
       form.ControleBotoes(false);
       painel->visible = true;
@@ -129,22 +128,21 @@ void abre(cli::form::TfrmRelFiscais& form, const std::string& nome) {
     }
     if (form.ntbMenuFiscal.visible && form.ntbMenuFiscal.page == a.pagina) return;
     if (falta.empty() && !caminho.empty()) falta = std::string(caminho.back()) + " did not open the page";
-    if (!falta.empty()) std::fprintf(stderr, "menufiscal: %s; the page \"%s\" is shown without it\n", falta.c_str(), a.pagina);
+    if (!falta.empty())
+      std::fprintf(stderr, "menufiscal: %s; the page \"%s\" is shown without it\n", falta.c_str(), a.pagina);
     form.ControleBotoes(false);
     form.abrePagina(a.pagina);
     return;
   }
   std::string nomes;
   for (const AberturaPagina& a : paginas()) nomes += std::string(nomes.empty() ? "" : ", ") + "\"" + a.pagina + "\"";
-  throw std::runtime_error("no page or panel \"" + nome + "\" in the Menu Fiscal (pages " + nomes +
-                           "; panels " + paineis + ")");
+  throw std::runtime_error("no page or panel \"" + nome + "\" in the Menu Fiscal (pages " + nomes + "; panels " +
+                           paineis + ")");
 }
 
 }  // namespace
 
-bool DisplayDisponivel() {
-  return definida("DISPLAY") || definida("WAYLAND_DISPLAY") || definida("QT_QPA_PLATFORM");
-}
+bool DisplayDisponivel() { return definida("DISPLAY") || definida("WAYLAND_DISPLAY") || definida("QT_QPA_PLATFORM"); }
 
 struct SessaoJanela::Impl {
   Aplicacao app{false};

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "Cli_kal00700/form/frm_rel_fiscais.h"
-#include "Cli_kal00700/messages/barreira.h"
 #include "Cli_kal00700/legal/verifica_xml.h"
+#include "Cli_kal00700/messages/barreira.h"
 #include "Cli_kal00700/reports/relatorios.h"
 #include "Cli_kal00700/station/station.h"
 #include "Srv_kal00700/data_module.h"
@@ -72,8 +72,8 @@ int emiteRelatorio(const std::string& tipo, const std::string& ini, const std::s
   auto identificacao = [&] {
     const std::filesystem::path arquivo = cli::station::DadosTavoloRegistryPath(st.DSDIRCAD);
     if (cli::station::FileExists(arquivo)) form.cdsIdentPaf.LoadFromFile(arquivo);
-    return cli::reports::TextoIdentificacao(
-        form.cdsIdentPaf, nfce ? "Identificação do PAF-NFC-e" : "Identificação do PAF-ECF", nf);
+    return cli::reports::TextoIdentificacao(form.cdsIdentPaf,
+                                            nfce ? "Identificação do PAF-NFC-e" : "Identificação do PAF-ECF", nf);
   };
 
   if (tipo == "mesas") {

@@ -21,8 +21,7 @@ void executeEachIgnoringErrors(const std::string& command) {
   for (const auto& text : sql::Render(s, c.dialect())) {
     try {
       c.ExecDirect(text, s.name);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
   }
 }
 
@@ -30,8 +29,7 @@ void executeEachIgnoringErrors(const std::string& command) {
 
 bool getVerificaAlteracao(const std::string& tabela, const std::string& campo, const std::string& chave) {
   const std::string contador = "HTVL" + kal::UpperCase(tabela) + kal::UpperCase(campo) + chave;
-  const ds::Dataset d =
-      OpenDataset("adqNovoCodigo", {{"P_TABELA", contador}, {"P_CAMPO", kal::UpperCase(campo)}});
+  const ds::Dataset d = OpenDataset("adqNovoCodigo", {{"P_TABELA", contador}, {"P_CAMPO", kal::UpperCase(campo)}});
   return !FirstText(d, "CDCONTADOR").empty();
 }
 
@@ -52,8 +50,7 @@ bool getDataAlterada(const std::string& cdFilial, std::string& data) {
 void DropTriggerHomologa() {
   try {
     executeEachIgnoringErrors("acmHabilitaTrigger");  // the trigger may not be there
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
 }
 
 void InstallTriggerHomologa() {
@@ -61,8 +58,7 @@ void InstallTriggerHomologa() {
     // A database that refuses the trigger still gets its stock instant.
     executeEachIgnoringErrors(DataModule().adcRelFiscal.kind() == "ORACLE" ? "acmHomologaPosEstAtuOra"
                                                                            : "acmHomologaPosEstAtuSQL");
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
 }
 
 namespace {
@@ -116,8 +112,7 @@ void WithoutTriggerHomologa(const std::function<void()>& change) {
     if (own) {
       try {
         rollback();
-      } catch (const std::exception&) {
-      }
+      } catch (const std::exception&) {}
     } else if (oracle) {
       executeEach(c, install, true);
     }

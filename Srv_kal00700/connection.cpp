@@ -5,17 +5,17 @@
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <optional>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <limits>
+#include <optional>
 
 #include "kal/conexao.h"
 #include "kal/faults.h"
@@ -71,8 +71,7 @@ std::tm toTm(kal::TDateTime d) {
 }
 
 kal::TDateTime fromTm(const std::tm& t) {
-  return kal::EncodeDateTime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
-                             std::min(t.tm_sec, 59));
+  return kal::EncodeDateTime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, std::min(t.tm_sec, 59));
 }
 
 // One bound value, kept alive until the statement has run.
@@ -93,8 +92,8 @@ std::string textOf(const ds::Value& v) {
   return {};
 }
 
-void bindValue(soci::statement& st, std::deque<Holder>& holders, const sql::Param& p,
-               const std::string& placeholder, const ds::Value& v) {
+void bindValue(soci::statement& st, std::deque<Holder>& holders, const sql::Param& p, const std::string& placeholder,
+               const ds::Value& v) {
   Holder& h = holders.emplace_back();
   if (v.IsNull()) h.ind = soci::i_null;
   switch (p.type) {
@@ -137,8 +136,8 @@ const ds::Value* lookup(const Bindings& b, std::string_view name) {
   return nullptr;
 }
 
-void bindAll(soci::statement& st, std::deque<Holder>& holders, const sql::Statement& s,
-             const sql::PreparedText& pt, const Bindings& bindings) {
+void bindAll(soci::statement& st, std::deque<Holder>& holders, const sql::Statement& s, const sql::PreparedText& pt,
+             const Bindings& bindings) {
   for (const auto& [placeholder, name] : pt.binds) {
     const sql::Param* p = s.param(name);
     if (!p) throw std::invalid_argument(s.name + ": parameter " + name + " is not declared");
@@ -214,8 +213,7 @@ ds::Value rawValue(const soci::row& r, std::size_t i) {
     case soci::dt_double: return ds::Value(r.get<double>(i));
     case soci::dt_integer: return ds::Value(r.get<int>(i));
     case soci::dt_long_long: return ds::Value(static_cast<std::int64_t>(r.get<long long>(i)));
-    case soci::dt_unsigned_long_long:
-      return ds::Value(static_cast<std::int64_t>(r.get<unsigned long long>(i)));
+    case soci::dt_unsigned_long_long: return ds::Value(static_cast<std::int64_t>(r.get<unsigned long long>(i)));
     case soci::dt_date: return ds::Value(fromTm(r.get<std::tm>(i)));
     case soci::dt_blob: return ds::Value::Null();
   }
@@ -318,7 +316,8 @@ ds::Value pgValue(const PGresult* res, int row, int col, soci::data_type t, cons
   if (t == soci::dt_date) return engineDate(text);
   const char* end = text + ::strnlen(text, n);
   auto bad = [&]() -> ds::Value {
-    throw StatementError(dataset, "cannot convert '" + std::string(text, end) + "' (column " + std::to_string(col + 1) + ")");
+    throw StatementError(dataset,
+                         "cannot convert '" + std::string(text, end) + "' (column " + std::to_string(col + 1) + ")");
   };
   if (t == soci::dt_double) {
     double d = 0;
@@ -356,14 +355,13 @@ ds::FieldType engineType(soci::data_type t) {
 // The engine's value in the declared type. Text for a number, date or
 // boolean column is parsed in the engine's own form ("12.5",
 // "2024-01-16 08:10:00"); blank text there is null.
-ds::Value toDeclared(ds::Value&& v, ds::FieldType type, const std::string& column,
-                     const std::string& dataset) {
+ds::Value toDeclared(ds::Value&& v, ds::FieldType type, const std::string& column, const std::string& dataset) {
   if (v.IsNull()) return v;
   // Text for a text column is handed over as it is.
   if ((ds::IsStringType(type) || type == ds::FieldType::Memo) && v.IsString()) return std::move(v);
   auto fail = [&](std::string_view what) -> ds::Value {
-    throw kal::EConvertError("'" + textOf(v) + "' is not a valid " + std::string(what) + " (column " +
-                             column + " of " + dataset + ")");
+    throw kal::EConvertError("'" + textOf(v) + "' is not a valid " + std::string(what) + " (column " + column + " of " +
+                             dataset + ")");
   };
   if (ds::IsStringType(type) || type == ds::FieldType::Memo) {
     if (v.IsDouble()) {
@@ -421,8 +419,7 @@ TAdoConnection::TAdoConnection() = default;
 TAdoConnection::~TAdoConnection() {
   try {
     SetConnected(false);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 bool TAdoConnection::Connected() const { return session_ != nullptr; }
@@ -439,8 +436,7 @@ void TAdoConnection::SetConnected(bool connected) {
     if (session_ && inTransaction_) {
       try {
         session_->rollback();
-      } catch (...) {
-      }
+      } catch (...) {}
     }
     inTransaction_ = false;
     session_.reset();
@@ -481,16 +477,15 @@ void TAdoConnection::SetConnected(bool connected) {
       }
       std::error_code ec;
       if (file != ":memory:" && !std::filesystem::exists(file, ec))
-        throw ConnectionError("cannot connect to the store database (" + target() +
-                              "): the file does not exist");
+        throw ConnectionError("cannot connect to the store database (" + target() + "): the file does not exist");
     }
   }
   auto s = std::make_unique<soci::session>();
   try {
     s->open(*factory, parts.parameters);
   } catch (const std::exception& e) {
-    throw ConnectionError("cannot connect to the store database (" + target() + "): " +
-                          scrub(engineMessage(e), ConnectionString));
+    throw ConnectionError("cannot connect to the store database (" + target() +
+                          "): " + scrub(engineMessage(e), ConnectionString));
   }
   session_ = std::move(s);
   backend_ = backend;
@@ -546,8 +541,7 @@ namespace {
 // The fault seam of the store: a statement failed by a test fails as the
 // engine's own error would.
 void failInjected(std::string_view what) {
-  if (kal::faults::Fires(kal::faults::Step::Statement, what))
-    throw StatementError(std::string(what), "disk I/O error");
+  if (kal::faults::Fires(kal::faults::Step::Statement, what)) throw StatementError(std::string(what), "disk I/O error");
 }
 }  // namespace
 
@@ -770,8 +764,7 @@ void TAdoConnection::ExecDirect(const std::string& text, std::string_view what) 
     case Backend::SQLite3: {
       auto* be = static_cast<soci::sqlite3_session_backend*>(ses.get_backend());
       char* err = nullptr;
-      if (sqlite_api::sqlite3_exec(be->conn_, text.c_str(), nullptr, nullptr, &err) !=
-          SQLITE_OK) {
+      if (sqlite_api::sqlite3_exec(be->conn_, text.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::string m = err ? err : "SQLite error";
         sqlite_api::sqlite3_free(err);
         fail(m);
@@ -819,9 +812,7 @@ void TAdoConnection::ExecDirect(const std::string& text, std::string_view what) 
 void SetADODBSession(TAdoConnection& c) {
   std::vector<std::string> settings;
   switch (c.dialect()) {
-    case sql::Dialect::SQLite:
-      settings = {"PRAGMA busy_timeout = 10000"};
-      break;
+    case sql::Dialect::SQLite: settings = {"PRAGMA busy_timeout = 10000"}; break;
     case sql::Dialect::PostgreSQL:
       settings = {"SET DateStyle TO 'ISO, DMY'", "SET client_encoding TO 'UTF8'"};
       // A client killed mid-query leaves its statement running on the
@@ -848,8 +839,7 @@ std::string ADOExceptionMessage(const std::exception& e, const TAdoConnection& c
   std::string r;
   if (auto* se = dynamic_cast<const StatementError*>(&e))
     r = "Database error in " + se->statement + " (" + c.target() + "): " + se->engineMessage;
-  else
-    r = engineMessage(e);
+  else r = engineMessage(e);
   if (!kal::Trim(text).empty()) r += " - " + std::string(text);
   return scrub(r, c.ConnectionString);
 }

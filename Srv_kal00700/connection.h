@@ -88,8 +88,7 @@ class TAdoConnection {
   // declares them, names in upper case. Throws StatementError for an engine
   // error, std::invalid_argument for a parameter without a value and
   // kal::EConvertError for a value that does not convert.
-  ds::Dataset OpenQuery(const sql::Statement& columnsOf, const sql::Statement& textFrom,
-                        const Bindings& bindings);
+  ds::Dataset OpenQuery(const sql::Statement& columnsOf, const sql::Statement& textFrom, const Bindings& bindings);
   // Executes every statement of a command; the rows changed by the last one.
   long long Execute(const sql::Statement& command, const Bindings& bindings);
   // Hands a text without parameters to the engine unchanged (trigger DDL,
@@ -119,7 +118,6 @@ void SetADODBSession(TAdoConnection& connection);
 void TryConnect(TAdoConnection& connection);
 // The error text A: what failed (the dataset and the engine's message, or
 // the exception's message), on which database; a password never appears.
-std::string ADOExceptionMessage(const std::exception& e, const TAdoConnection& connection,
-                                std::string_view text);
+std::string ADOExceptionMessage(const std::exception& e, const TAdoConnection& connection, std::string_view text);
 
 }  // namespace srv

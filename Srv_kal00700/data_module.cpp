@@ -67,8 +67,7 @@ TrdmRelFiscais::~TrdmRelFiscais() {
   queries_.clear();
   try {
     adcRelFiscal.SetConnected(false);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 void TrdmRelFiscais::adcRelFiscalBeforeConnect() {

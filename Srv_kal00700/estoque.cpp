@@ -83,10 +83,11 @@ Packet getProdEstoque(const std::string& cdFilial) {
     const std::string grupo = FirstText(OpenDataset("adqParamVend", branch), "CDGRPRODPDV");
     const std::string modelo = FirstText(OpenDataset("adqParaVend", branch), "IDUTILMODPROD");
     const std::string segmento = FirstText(OpenDataset("adqFilial", branch), "CDSEGMER");
-    const char* chosen = modelo == "S"                   ? "adqProdutoModFili"
-                         : !kal::EmptyString(grupo)      ? (!kal::EmptyString(segmento) ? "adqProdutoFamSeg" : "adqProdutoFam")
-                         : !kal::EmptyString(segmento)   ? "adqProdutoSeg"
-                                                         : "adqTodosProdutos";
+    const char* chosen = modelo == "S" ? "adqProdutoModFili"
+                         : !kal::EmptyString(grupo)
+                             ? (!kal::EmptyString(segmento) ? "adqProdutoFamSeg" : "adqProdutoFam")
+                         : !kal::EmptyString(segmento) ? "adqProdutoSeg"
+                                                       : "adqTodosProdutos";
     TAdoQuery& q = DataModule().Query("adqProduto");
     q.SetSqlFrom(sql::TheCatalogue().at(chosen));
     q.SetParam("P_CDFILIAL", cdFilial);
@@ -143,16 +144,14 @@ EmptyResult RealizaBaixa_EstoqueVendas(const std::string& cdFilial, const std::s
                                        {"P_QTTOTALESTOQ", vendas.FieldByName("QTTOTAL").AsFloat()},
                                        {"P_VRTOTALESTOQ", vendas.FieldByName("VRTOTAL").AsFloat()}});
     }
-    if (vendas.RecordCount() > 0)
-      m.Execute("acmAlteraItemVenda", {{"P_CDFILIAL", cdFilial}, {"P_CDCAIXA", cdCaixa}});
+    if (vendas.RecordCount() > 0) m.Execute("acmAlteraItemVenda", {{"P_CDFILIAL", cdFilial}, {"P_CDCAIXA", cdCaixa}});
     m.CommitTrans();
     return Empty{};
   } catch (const std::exception& e) {
     if (dm) {
       try {
         dm->RollbackTrans();
-      } catch (...) {
-      }
+      } catch (...) {}
     }
     return ErrorTextOf(e, ErrorForm::A);
   }

@@ -23,8 +23,8 @@ kal::ServerResult<std::string> getDataEstoqueNfce();
 
 // Writes the first-receipt counter of the branch, register and day unless
 // it exists: the first Leitura X of the day fixes it.
-EmptyResult setGravaCupomInicial(const std::string& cdFilial, const std::string& cdCaixa,
-                                 const std::string& coo, kal::TDateTime dataMovimento);
+EmptyResult setGravaCupomInicial(const std::string& cdFilial, const std::string& cdCaixa, const std::string& coo,
+                                 kal::TDateTime dataMovimento);
 
 // The product list of the stock files, chosen by the product selection rule.
 Packet getProdEstoque(const std::string& cdFilial);

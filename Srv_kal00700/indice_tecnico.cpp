@@ -25,10 +25,10 @@ void criaRetorno(ds::Dataset& r) {
 }
 
 // The header row of the made product, then one row per component.
-void acrescentaReceita(ds::Dataset& r, const ds::Dataset& produtos, ds::Dataset& receita,
-                       const char* componente, const char* quantidade) {
-  r.AppendRecord({produtos.FieldByName("CDPRODUTO").AsString(), produtos.FieldByName("NMPRODUTO").AsString(), "S",
-                  1.0, produtos.FieldByName("SGUNIDADE").AsString()});
+void acrescentaReceita(ds::Dataset& r, const ds::Dataset& produtos, ds::Dataset& receita, const char* componente,
+                       const char* quantidade) {
+  r.AppendRecord({produtos.FieldByName("CDPRODUTO").AsString(), produtos.FieldByName("NMPRODUTO").AsString(), "S", 1.0,
+                  produtos.FieldByName("SGUNIDADE").AsString()});
   for (receita.First(); !receita.Eof(); receita.Next())
     r.AppendRecord({receita.FieldByName(componente).AsString(), receita.FieldByName("NMPRODUTO").AsString(), "N",
                     receita.FieldByName(quantidade).AsFloat(), receita.FieldByName("SGUNIDADE").AsString()});
@@ -44,8 +44,7 @@ Packet getIndiceTecProducao(const std::string& cdFilial, ds::Dataset& produtos) 
       throw std::runtime_error(produtos.Name() + ": the product list is not open (no PRODUTOS.CDS was loaded)");
     for (produtos.First(); !produtos.Eof(); produtos.Next()) {
       const std::string cdProduto = produtos.FieldByName("CDPRODUTO").AsString();
-      ds::Dataset local =
-          OpenDataset("adqComposicaoLocal", {{"P_CDFILIAL", cdFilial}, {"P_CDPRODUTO", cdProduto}});
+      ds::Dataset local = OpenDataset("adqComposicaoLocal", {{"P_CDFILIAL", cdFilial}, {"P_CDPRODUTO", cdProduto}});
       if (!local.IsEmpty()) {
         acrescentaReceita(r, produtos, local, "CDSUBPRODLOC", "QTSUBPRODLOC");
         continue;

@@ -7,8 +7,7 @@
 namespace srv {
 
 kal::ErrorText ErrorTextOf(const std::exception& e, ErrorForm form) {
-  if (form == ErrorForm::A && rdmRelFiscais)
-    return {ADOExceptionMessage(e, rdmRelFiscais->adcRelFiscal, "")};
+  if (form == ErrorForm::A && rdmRelFiscais) return {ADOExceptionMessage(e, rdmRelFiscais->adcRelFiscal, "")};
   return {e.what()};
 }
 
@@ -91,17 +90,15 @@ EmptyResult getAlmoxarife(const std::string& cdFilial, const std::string& cdLoja
 }
 
 EmptyResult getEstoqueProduto(const std::string& cdFilial, const std::string& cdProduto,
-                              const std::string& /*cdLoja: accepted, not used*/,
-                              const std::string& cdAlmoxarife, const std::string& cdLocalEstoque,
-                              double& qtEstoque, kal::TDateTime& dtPosicao) {
+                              const std::string& /*cdLoja: accepted, not used*/, const std::string& cdAlmoxarife,
+                              const std::string& cdLocalEstoque, double& qtEstoque, kal::TDateTime& dtPosicao) {
   try {
-    const ds::Dataset d =
-        kal::EmptyString(cdAlmoxarife)
-            ? OpenDataset("adqPosEstAtu", {{"P_CDFILIAL", cdFilial}, {"P_CDPRODUTO", cdProduto}})
-            : OpenDataset("adqPosEstAtuLoja", {{"P_CDFILIAL", cdFilial},
-                                               {"P_CDPRODUTO", cdProduto},
-                                               {"P_CDALMOXARIFE", cdAlmoxarife},
-                                               {"P_CDLOCALESTOQ", cdLocalEstoque}});
+    const ds::Dataset d = kal::EmptyString(cdAlmoxarife)
+                              ? OpenDataset("adqPosEstAtu", {{"P_CDFILIAL", cdFilial}, {"P_CDPRODUTO", cdProduto}})
+                              : OpenDataset("adqPosEstAtuLoja", {{"P_CDFILIAL", cdFilial},
+                                                                 {"P_CDPRODUTO", cdProduto},
+                                                                 {"P_CDALMOXARIFE", cdAlmoxarife},
+                                                                 {"P_CDLOCALESTOQ", cdLocalEstoque}});
     qtEstoque = FirstFloat(d, "QTESTOQDIA");
     dtPosicao = FirstDateTime(d, "DTPOSIESTQ");
     return Empty{};
@@ -111,17 +108,16 @@ EmptyResult getEstoqueProduto(const std::string& cdFilial, const std::string& cd
 }
 
 bool VerificaMovCaixa(const std::string& cdFilial, const std::string& cdCaixa, const std::string& nrSeqVenda) {
-  const ds::Dataset d = OpenDataset(
-      "adqBuscaMovCaixa", {{"P_CDFILIAL", cdFilial}, {"P_CDCAIXA", cdCaixa}, {"P_NRSEQVENDA", nrSeqVenda}});
+  const ds::Dataset d =
+      OpenDataset("adqBuscaMovCaixa", {{"P_CDFILIAL", cdFilial}, {"P_CDCAIXA", cdCaixa}, {"P_NRSEQVENDA", nrSeqVenda}});
   return d.IsEmpty();
 }
 
 ds::Dataset getProdutoBanco(const std::string& cdFilial, const std::string& cdAlmoxarife,
                             const std::string& cdLocalEstoque) {
   if (kal::EmptyString(cdAlmoxarife)) return OpenDataset("adqProdutoBanco", {{"P_CDFILIAL", cdFilial}});
-  return OpenDataset("adqProdutoBancoLoja", {{"P_CDFILIAL", cdFilial},
-                                             {"P_CDALMOXARIFE", cdAlmoxarife},
-                                             {"P_CDLOCALESTOQ", cdLocalEstoque}});
+  return OpenDataset("adqProdutoBancoLoja",
+                     {{"P_CDFILIAL", cdFilial}, {"P_CDALMOXARIFE", cdAlmoxarife}, {"P_CDLOCALESTOQ", cdLocalEstoque}});
 }
 
 std::string getCNPJEmpresa(const std::string& cdFilial) {

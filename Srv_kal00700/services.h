@@ -62,19 +62,17 @@ double FirstFloat(const ds::Dataset& data, std::string_view field);
 kal::TDateTime FirstDateTime(const ds::Dataset& data, std::string_view field);
 
 // Services of the framework's own datasets.
-Packet getEmpresa(const std::string& cdFilial);                                       // A
-Packet GetImpfiscal(const std::string& cdFilial);                                     // E
+Packet getEmpresa(const std::string& cdFilial);    // A
+Packet GetImpfiscal(const std::string& cdFilial);  // E
 // The reductions Z of the printer nrSerie in the period.                         A
 Packet getPrimRedz(const std::string& dataIni, const std::string& dataFin, const std::string& nrSerie);
-EmptyResult getAlmoxarife(const std::string& cdFilial, const std::string& cdLoja,
-                          std::string& cdAlmoxarife, std::string& cdLocalEstoque);    // A
-EmptyResult getEstoqueProduto(const std::string& cdFilial, const std::string& cdProduto,
-                              const std::string& cdLoja, const std::string& cdAlmoxarife,
-                              const std::string& cdLocalEstoque, double& qtEstoque,
-                              kal::TDateTime& dtPosicao);                             // A
+EmptyResult getAlmoxarife(const std::string& cdFilial, const std::string& cdLoja, std::string& cdAlmoxarife,
+                          std::string& cdLocalEstoque);  // A
+EmptyResult getEstoqueProduto(const std::string& cdFilial, const std::string& cdProduto, const std::string& cdLoja,
+                              const std::string& cdAlmoxarife, const std::string& cdLocalEstoque, double& qtEstoque,
+                              kal::TDateTime& dtPosicao);  // A
 // Raises. True when the sale has no cash movement row.
-bool VerificaMovCaixa(const std::string& cdFilial, const std::string& cdCaixa,
-                      const std::string& nrSeqVenda);
+bool VerificaMovCaixa(const std::string& cdFilial, const std::string& cdCaixa, const std::string& nrSeqVenda);
 // Raises. The branch's stock list (one stock place when cdAlmoxarife is given).
 ds::Dataset getProdutoBanco(const std::string& cdFilial, const std::string& cdAlmoxarife,
                             const std::string& cdLocalEstoque);

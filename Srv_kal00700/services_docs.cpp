@@ -16,11 +16,9 @@ bool fewerPending(std::string_view dataset) {
 
 Packet GetImpRecebimento(const std::string& cdFilial, const std::string& cdCaixa, kal::TDateTime dataInicio,
                          kal::TDateTime dataFim) {
-  return PacketService("adqRecebimento", ErrorForm::A,
-                       {{"P_CDFILIAL", cdFilial},
-                        {"P_CDCAIXA", cdCaixa},
-                        {"P_DATAINICIO", dataInicio},
-                        {"P_DATAFIM", dataFim}});
+  return PacketService(
+      "adqRecebimento", ErrorForm::A,
+      {{"P_CDFILIAL", cdFilial}, {"P_CDCAIXA", cdCaixa}, {"P_DATAINICIO", dataInicio}, {"P_DATAFIM", dataFim}});
 }
 
 Packet GetMesasAbertas() { return PacketService("adqMesasAbertas", ErrorForm::A, {}); }
@@ -45,8 +43,8 @@ Packet getReqExterna(const std::string& cdFilial, kal::TDateTime dataIni, kal::T
 }
 
 Packet GetA2NFe(const std::string& cdFilial, const std::string& data, const std::string& dataFim) {
-  return PacketServicePeriodo("adqA2NFe", ErrorForm::E, {{"P_CDFILIAL", cdFilial}}, "P_DATA", data,
-                              "P_DATAFIM", dataFim);
+  return PacketServicePeriodo("adqA2NFe", ErrorForm::E, {{"P_CDFILIAL", cdFilial}}, "P_DATA", data, "P_DATAFIM",
+                              dataFim);
 }
 
 Packet GetA2(const std::string& cdFilial, const std::string& cdCaixa, const std::string& data,
@@ -57,35 +55,34 @@ Packet GetA2(const std::string& cdFilial, const std::string& cdCaixa, const std:
 
 Packet GetA2NFCe(const std::string& cdFilial, const std::string& cdCaixa, const std::string& data,
                  const std::string& dataFim) {
-  return PacketServicePeriodo("adqA2NFCe", ErrorForm::E, {{"P_CDFILIAL", cdFilial}, {"P_CDCAIXA", cdCaixa}}, "P_DATA", data,
-                              "P_DATAFIM", dataFim);
+  return PacketServicePeriodo("adqA2NFCe", ErrorForm::E, {{"P_CDFILIAL", cdFilial}, {"P_CDCAIXA", cdCaixa}}, "P_DATA",
+                              data, "P_DATAFIM", dataFim);
 }
 
 Packet GetS2CLOSE(const std::string& cdFilial, const std::string& cdCaixa, const std::string& data,
                   const std::string& dataFim) {
-  return PacketServicePeriodo("adqS2CLOSE", ErrorForm::E, {{"P_CDFILIAL", cdFilial}, {"P_CDCAIXA", cdCaixa}}, "P_DATA", data,
-                              "P_DATAFIM", dataFim);
+  return PacketServicePeriodo("adqS2CLOSE", ErrorForm::E, {{"P_CDFILIAL", cdFilial}, {"P_CDCAIXA", cdCaixa}}, "P_DATA",
+                              data, "P_DATAFIM", dataFim);
 }
 
 Packet GetS2CLOSE2(const std::string& cdFilial, const std::string& data, const std::string& dataFim) {
-  return PacketServicePeriodo("adqS2CLOSE2", ErrorForm::E, {{"P_CDFILIAL", cdFilial}}, "P_DATA", data,
-                              "P_DATAFIM", dataFim);
+  return PacketServicePeriodo("adqS2CLOSE2", ErrorForm::E, {{"P_CDFILIAL", cdFilial}}, "P_DATA", data, "P_DATAFIM",
+                              dataFim);
 }
 
 Packet GetS2OPEN(const std::string& cdFilial, const std::string& data, const std::string& dataFim) {
-  return PacketServicePeriodo("adqS2OPEN", ErrorForm::E, {{"P_CDFILIAL", cdFilial}}, "P_DATA", data,
-                              "P_DATAFIM", dataFim);
+  return PacketServicePeriodo("adqS2OPEN", ErrorForm::E, {{"P_CDFILIAL", cdFilial}}, "P_DATA", data, "P_DATAFIM",
+                              dataFim);
 }
 
 Packet GetS3(const std::string& cdFilial, const std::string& data, const std::string& dataFim) {
-  return PacketServicePeriodo("adqS3", ErrorForm::E, {{"P_CDFILIAL", cdFilial}}, "P_DATA", data,
-                              "P_DATAFIM", dataFim);
+  return PacketServicePeriodo("adqS3", ErrorForm::E, {{"P_CDFILIAL", cdFilial}}, "P_DATA", data, "P_DATAFIM", dataFim);
 }
 
 Packet GetS2CAN(const std::string& cdFilial, const std::string& cdCaixa, const std::string& data,
                 const std::string& dataFim) {
-  return PacketServicePeriodo("adqS2CAN", ErrorForm::E, {{"P_CDFILIAL", cdFilial}, {"P_CDCAIXA", cdCaixa}}, "P_DATA", data,
-                              "P_DATAFIM", dataFim);
+  return PacketServicePeriodo("adqS2CAN", ErrorForm::E, {{"P_CDFILIAL", cdFilial}, {"P_CDCAIXA", cdCaixa}}, "P_DATA",
+                              data, "P_DATAFIM", dataFim);
 }
 
 Packet GetCOO(const std::string& nrVendaRest) {
@@ -93,8 +90,8 @@ Packet GetCOO(const std::string& nrVendaRest) {
 }
 
 Packet GetCOOPeriodo(const std::string& cdFilial, const std::string& data, const std::string& dataFim) {
-  return PacketServicePeriodo("adqCOOPeriodo", ErrorForm::E, {{"P_CDFILIAL", cdFilial}}, "P_DATA", data,
-                              "P_DATAFIM", dataFim);
+  return PacketServicePeriodo("adqCOOPeriodo", ErrorForm::E, {{"P_CDFILIAL", cdFilial}}, "P_DATA", data, "P_DATAFIM",
+                              dataFim);
 }
 
 Packet Verifica_Sintegra(const std::string& cdFilial, const std::string& cdCaixa, const std::string& cdLoja) {
@@ -117,13 +114,13 @@ Packet getCPFCNPJ(const std::string& cdFilial, const std::string& cdCaixa) {
 }
 
 Packet GetNFCeJ1(const std::string& cdFilial, const std::string& dtIni, const std::string& dtFim) {
-  return PacketServicePeriodo("adqNfceJ1", ErrorForm::E, {{"P_CDFILIAL", cdFilial}}, "P_DTINI", dtIni,
-                              "P_DTFIM", dtFim);
+  return PacketServicePeriodo("adqNfceJ1", ErrorForm::E, {{"P_CDFILIAL", cdFilial}}, "P_DTINI", dtIni, "P_DTFIM",
+                              dtFim);
 }
 
 Packet GetNFCeJ2(const std::string& cdFilial, const std::string& dtIni, const std::string& dtFim) {
-  return PacketServicePeriodo("adqNfceJ2", ErrorForm::E, {{"P_CDFILIAL", cdFilial}}, "P_DTINI", dtIni,
-                              "P_DTFIM", dtFim);
+  return PacketServicePeriodo("adqNfceJ2", ErrorForm::E, {{"P_CDFILIAL", cdFilial}}, "P_DTINI", dtIni, "P_DTFIM",
+                              dtFim);
 }
 
 bool VerificaXMLREDZ() { return fewerPending("adqVerificaXMLRedz"); }

@@ -34,9 +34,11 @@ double centavosCortados(double v) { return std::floor(v * 100.0 + 1e-6) / 100.0;
 
 }  // namespace
 
-kal::ServerResult<std::optional<dor00002::LinhaPreco>> getRetornaPreco(
-    const std::string& cdFilial, const std::string& cdCliente, const std::string& cdProduto,
-    const std::string& cdLoja, const std::string& hora, kal::TDateTime dia) {
+kal::ServerResult<std::optional<dor00002::LinhaPreco>> getRetornaPreco(const std::string& cdFilial,
+                                                                       const std::string& cdCliente,
+                                                                       const std::string& cdProduto,
+                                                                       const std::string& cdLoja,
+                                                                       const std::string& hora, kal::TDateTime dia) {
   try {
     const Bindings chave = {{"P_CDFILIAL", cdFilial}, {"P_CDPRODUTO", cdProduto}};
     const ds::Dataset item = OpenDataset("adqItemPreco", chave);
@@ -67,7 +69,10 @@ kal::ServerResult<std::optional<dor00002::LinhaPreco>> getRetornaPreco(
       r.tipo = kal::UpperCase(text("IDTIPOREGRA"));
       r.percValor = kal::UpperCase(text("IDPERCVALOR"));
       r.valor = regras.FieldByName("VRREGRA").AsFloat();
-      std::optional<Regra>* slot = r.tipo == "C" ? &cliente : r.tipo == "D" ? &desconto : r.tipo == "A" ? &acrescimo : nullptr;
+      std::optional<Regra>* slot = r.tipo == "C"   ? &cliente
+                                   : r.tipo == "D" ? &desconto
+                                   : r.tipo == "A" ? &acrescimo
+                                                   : nullptr;
       if (slot && (!*slot || maisEspecifica(r, **slot))) *slot = r;
     }
 
@@ -76,7 +81,9 @@ kal::ServerResult<std::optional<dor00002::LinhaPreco>> getRetornaPreco(
     l.VRPRECOCLIE = cliente ? cliente->valor : 0;
     l.VRPRECO = cliente ? cliente->valor : FirstFloat(item, "VRPRECITEM");
     l.VRPRECODIA = l.VRPRECO;
-    auto valorDa = [&](const Regra& r) { return r.percValor == "P" ? centavosCortados(l.VRPRECO * r.valor / 100.0) : r.valor; };
+    auto valorDa = [&](const Regra& r) {
+      return r.percValor == "P" ? centavosCortados(l.VRPRECO * r.valor / 100.0) : r.valor;
+    };
     if (desconto) {
       l.VRDESCONTO = valorDa(*desconto);
       l.IDACREDESC = "D";

@@ -19,9 +19,11 @@ namespace srv {
 // neither, then the narrower time window, then the lower NRSEQREGRA. A
 // percentage is taken of the price and cut to the cent. No ITEMPRECO row:
 // no price row. A database error gives error text A.
-kal::ServerResult<std::optional<dor00002::LinhaPreco>> getRetornaPreco(
-    const std::string& cdFilial, const std::string& cdCliente, const std::string& cdProduto,
-    const std::string& cdLoja, const std::string& hora, kal::TDateTime dia);
+kal::ServerResult<std::optional<dor00002::LinhaPreco>> getRetornaPreco(const std::string& cdFilial,
+                                                                       const std::string& cdCliente,
+                                                                       const std::string& cdProduto,
+                                                                       const std::string& cdLoja,
+                                                                       const std::string& hora, kal::TDateTime dia);
 
 // The same as the dialog package asks it, on today's date.
 kal::ServerResult<std::optional<dor00002::LinhaPreco>> FontePrecoDaLoja(const dor00002::ConsultaPreco& q);

@@ -10,8 +10,8 @@ void getImpostoProduto(const std::string& cdFilial, const std::string& cdProduto
   vrPeAlImpFis = FirstFloat(d, "VRPEALIMPFIS");
 }
 
-void getDadosProduto(const std::string& cdProduto, std::string& cdArvProd, std::string& nmProduto,
-                     std::string& cdCest, std::string& cdClasFisc) {
+void getDadosProduto(const std::string& cdProduto, std::string& cdArvProd, std::string& nmProduto, std::string& cdCest,
+                     std::string& cdClasFisc) {
   const ds::Dataset d = OpenDataset("adqNomeProduto", {{"P_CDPRODUTO", cdProduto}});
   cdArvProd = FirstText(d, "CDARVPROD");
   nmProduto = FirstText(d, "NMPRODUTO");

@@ -15,8 +15,8 @@ void getImpostoProduto(const std::string& cdFilial, const std::string& cdProduto
 
 // Raises. Tree code, name, CEST and NCM of a product (adqNomeProduto);
 // empty texts for a product that does not exist.
-void getDadosProduto(const std::string& cdProduto, std::string& cdArvProd, std::string& nmProduto,
-                     std::string& cdCest, std::string& cdClasFisc);
+void getDadosProduto(const std::string& cdProduto, std::string& cdArvProd, std::string& nmProduto, std::string& cdCest,
+                     std::string& cdClasFisc);
 
 // The company's name, address and registrations (adqBuscaDadosEmp); error text E.
 Packet BuscaDadosEmpresa(const std::string& cdEmpresa);

@@ -77,8 +77,7 @@ Packet DadosVendaManual(const std::string& cdFilial, const std::string& cdCaixa,
 
 Packet DetalhesVendaManual(const std::string& cdFilial, const std::string& cdCaixa, kal::TDateTime dataIni,
                            kal::TDateTime dataFin) {
-  return PacketService("adqDetalhesVendaManual", ErrorForm::E,
-                       registerPeriod(cdFilial, cdCaixa, dataIni, dataFin));
+  return PacketService("adqDetalhesVendaManual", ErrorForm::E, registerPeriod(cdFilial, cdCaixa, dataIni, dataFin));
 }
 
 MovtoResult getDadosMovtoECF(const std::string& /*cdFilial: accepted, not used*/,
@@ -86,7 +85,7 @@ MovtoResult getDadosMovtoECF(const std::string& /*cdFilial: accepted, not used*/
                              const std::string& cdFilialMov, const std::string& cdCaixaMov, kal::TDateTime dtIni,
                              kal::TDateTime dtFin) {
   static constexpr const char* kDatasets[kMovtoPackets] = {
-      "adqDadosRedZ",  "adqDadosImposRedZ",  "adqDadosVenda",     "adqDetalhesVenda",
+      "adqDadosRedZ",    "adqDadosImposRedZ",  "adqDadosVenda",     "adqDetalhesVenda",
       "adqDocsEmitidos", "adqMeiosPagamentos", "adqTotalizadorRedz"};
   try {
     const Bindings byPrinter = period(nrSerie, dtIni, dtFin);

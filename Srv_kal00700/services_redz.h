@@ -45,13 +45,13 @@ Packet DetalhesVendaManual(const std::string& cdFilial, const std::string& cdCai
 // The whole movement of one printer in one call: exactly seven packets, in
 // this order.
 enum MovtoPacket {
-  kMovtoReducaoZ = 0,      // adqDadosRedZ
-  kMovtoImpostoRedZ,       // adqDadosImposRedZ
-  kMovtoDadosVenda,        // adqDadosVenda
-  kMovtoDetalhesVenda,     // adqDetalhesVenda
-  kMovtoDocsEmitidos,      // adqDocsEmitidos
-  kMovtoMeiosPagamentos,   // adqMeiosPagamentos
-  kMovtoTotalizadorRedz,   // adqTotalizadorRedz
+  kMovtoReducaoZ = 0,     // adqDadosRedZ
+  kMovtoImpostoRedZ,      // adqDadosImposRedZ
+  kMovtoDadosVenda,       // adqDadosVenda
+  kMovtoDetalhesVenda,    // adqDetalhesVenda
+  kMovtoDocsEmitidos,     // adqDocsEmitidos
+  kMovtoMeiosPagamentos,  // adqMeiosPagamentos
+  kMovtoTotalizadorRedz,  // adqTotalizadorRedz
   kMovtoPackets
 };
 using MovtoECF = std::vector<ds::Dataset>;

@@ -49,7 +49,8 @@ std::optional<kal::TDateTime> parseDateTime(std::string_view s) {
   const std::string t(s);
   if (std::sscanf(t.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%3d%c", &y, &mo, &d, &h, &mi, &se, &ms, &tail) != 7)
     return std::nullopt;
-  for (std::size_t i : {4u, 7u}) if (t[i] != '-') return std::nullopt;
+  for (std::size_t i : {4u, 7u})
+    if (t[i] != '-') return std::nullopt;
   if (t[10] != ' ' || t[13] != ':' || t[16] != ':' || t[19] != '.') return std::nullopt;
   if (!kal::IsValidDate(y, mo, d) || h > 23 || mi > 59 || se > 59) return std::nullopt;
   return kal::EncodeDateTime(y, mo, d, h, mi, se, ms);
@@ -116,8 +117,8 @@ class Connection {
         wait(POLLOUT, "take the request");
         continue;
       }
-      fail("the connection to the application server " + where_ + " broke while sending the request: " +
-           std::strerror(errno));
+      fail("the connection to the application server " + where_ +
+           " broke while sending the request: " + std::strerror(errno));
     }
   }
 
@@ -146,8 +147,8 @@ class Connection {
   }
 
   [[noreturn]] void protocol(const std::string& what, std::string_view near) {
-    fail("the application server " + where_ + " sent an answer outside the MFRPC 1 protocol: " + what +
-         " (\"" + excerpt(near) + "\")");
+    fail("the application server " + where_ + " sent an answer outside the MFRPC 1 protocol: " + what + " (\"" +
+         excerpt(near) + "\")");
   }
 
  private:
@@ -174,8 +175,8 @@ class Connection {
 
   void fill() {
     if (buffer_.size() > kMaxAnswer) {
-      fail("the application server " + where_ + " sent an answer larger than " +
-           std::to_string(kMaxAnswer >> 20) + " MiB");
+      fail("the application server " + where_ + " sent an answer larger than " + std::to_string(kMaxAnswer >> 20) +
+           " MiB");
     }
     if (pos_ > 0 && pos_ == buffer_.size()) {
       buffer_.clear();
@@ -189,8 +190,7 @@ class Connection {
         return;
       }
       if (n == 0) {
-        if (buffer_.empty())
-          fail("the application server " + where_ + " closed the connection without an answer");
+        if (buffer_.empty()) fail("the application server " + where_ + " closed the connection without an answer");
         fail("the application server " + where_ + " closed the connection before its answer was complete (\"" +
              excerpt(buffer_) + "\")");
       }
@@ -296,10 +296,12 @@ RemoteValue readValue(Connection& c) {
 
 std::string EncodeRemoteRequest(std::string_view object, std::string_view method,
                                 const std::vector<RemoteValue>& arguments) {
-  if (!isWord(object)) throw std::invalid_argument("remote object name \"" + std::string(object) + "\" is not one word");
-  if (!isWord(method)) throw std::invalid_argument("remote method name \"" + std::string(method) + "\" is not one word");
-  std::string out = "MFRPC 1 CALL " + std::string(object) + " " + std::string(method) + " " +
-                    std::to_string(arguments.size()) + "\n";
+  if (!isWord(object))
+    throw std::invalid_argument("remote object name \"" + std::string(object) + "\" is not one word");
+  if (!isWord(method))
+    throw std::invalid_argument("remote method name \"" + std::string(method) + "\" is not one word");
+  std::string out =
+      "MFRPC 1 CALL " + std::string(object) + " " + std::string(method) + " " + std::to_string(arguments.size()) + "\n";
   for (const auto& a : arguments) appendValue(out, a);
   return out;
 }
@@ -323,8 +325,7 @@ RemoteAnswer CallRemoteMethod(const std::string& host, int port, std::string_vie
   if (head.rfind(kOk, 0) != 0) c.protocol("no \"MFRPC 1 OK\" or \"MFRPC 1 ERROR\" line", head);
   const std::size_t m = count(c, std::string_view(head).substr(kOk.size()), arguments.size() + 1, head);
   if (m != 1 && m != arguments.size() + 1)
-    c.protocol("an answer of " + std::to_string(m) + " values to a call of " + std::to_string(arguments.size()),
-               head);
+    c.protocol("an answer of " + std::to_string(m) + " values to a call of " + std::to_string(arguments.size()), head);
   RemoteAnswer answer;
   answer.result = readValue(c);
   for (std::size_t i = 1; i < m; ++i) {
@@ -341,7 +342,8 @@ RemoteCallOptions RemoteCallOptionsFromSettings() {
   RemoteCallOptions o;
   const int connectS = kal::settings().intValue("IpServerConnectTimeout", 10);
   const int answerS = kal::settings().intValue("IpServerTimeout", 120);
-  if (connectS <= 0) throw std::runtime_error("the setting IpServerConnectTimeout must be a positive number of seconds");
+  if (connectS <= 0)
+    throw std::runtime_error("the setting IpServerConnectTimeout must be a positive number of seconds");
   if (answerS <= 0) throw std::runtime_error("the setting IpServerTimeout must be a positive number of seconds");
   o.connectTimeout = std::chrono::seconds(connectS);
   o.answerTimeout = std::chrono::seconds(answerS);

@@ -63,8 +63,7 @@ struct RemoteCallOptions {
 // The call failed: no connection, no answer in time, an answer outside the
 // protocol, or the server's own error (serverError true, what() its message).
 struct RemoteCallError : std::runtime_error {
-  RemoteCallError(const std::string& message, bool fromServer)
-      : std::runtime_error(message), serverError(fromServer) {}
+  RemoteCallError(const std::string& message, bool fromServer) : std::runtime_error(message), serverError(fromServer) {}
   bool serverError;
 };
 
@@ -74,9 +73,8 @@ std::string EncodeRemoteRequest(std::string_view object, std::string_view method
 
 // Calls the method and waits for its answer. Throws RemoteCallError, and
 // std::invalid_argument for an object or method name that is not one word.
-RemoteAnswer CallRemoteMethod(const std::string& host, int port, std::string_view object,
-                              std::string_view method, const std::vector<RemoteValue>& arguments,
-                              const RemoteCallOptions& options = {});
+RemoteAnswer CallRemoteMethod(const std::string& host, int port, std::string_view object, std::string_view method,
+                              const std::vector<RemoteValue>& arguments, const RemoteCallOptions& options = {});
 
 // The time limits from the settings.
 RemoteCallOptions RemoteCallOptionsFromSettings();

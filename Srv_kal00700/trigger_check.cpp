@@ -18,12 +18,8 @@ sql::Statement triggerCount(sql::Dialect d) {
     case sql::Dialect::PostgreSQL:
       s.text = {"SELECT COUNT(*) AS N FROM pg_trigger WHERE NOT tgisinternal AND UPPER(tgname) = :P_NOME"};
       break;
-    case sql::Dialect::MSSQL:
-      s.text = {"SELECT COUNT(*) AS N FROM sys.triggers WHERE UPPER(name) = :P_NOME"};
-      break;
-    case sql::Dialect::Oracle:
-      s.text = {"SELECT COUNT(*) AS N FROM USER_TRIGGERS WHERE TRIGGER_NAME = :P_NOME"};
-      break;
+    case sql::Dialect::MSSQL: s.text = {"SELECT COUNT(*) AS N FROM sys.triggers WHERE UPPER(name) = :P_NOME"}; break;
+    case sql::Dialect::Oracle: s.text = {"SELECT COUNT(*) AS N FROM USER_TRIGGERS WHERE TRIGGER_NAME = :P_NOME"}; break;
   }
   return s;
 }

@@ -77,25 +77,27 @@ int main(int argc, char** argv) {
        packet(fields,
               {u8(0) + flags(3, {}) + str1("001") + str1("Arroz") + i32(10),
                u8(1) + flags(3, {}) + str1("002") + str1("Feijao") + i32(20), u8(8) + flags(3, {}, {0, 1}) + i32(25),
-               u8(2) + flags(3, {}) + str1("003") + str1("Sal") + i32(5), u8(4) + flags(3, {2}) + str1("004") + str1("Milho")},
-              {param("CHANGE_LOG", 0x00820004, u32(9) + u32(3) + u32(2) + u32(8) + u32(4) + u32(0) + u32(2) + u32(5) +
-                                                   u32(0) + u32(4)),
+               u8(2) + flags(3, {}) + str1("003") + str1("Sal") + i32(5),
+               u8(4) + flags(3, {2}) + str1("004") + str1("Milho")},
+              {param("CHANGE_LOG", 0x00820004,
+                     u32(9) + u32(3) + u32(2) + u32(8) + u32(4) + u32(0) + u32(2) + u32(5) + u32(0) + u32(4)),
                param("DEFAULT_ORDER", 0x00820002, u32(1) + u16(1)), param("LCID", 0x00010004, i32(1046))}));
   save(bin, "version2.cds",
        packet({{"VRSINGLE", 0x001B0004}, {"VRFMT", 0x00120012, 0, {width(6), decimals(3)}}, {"DTSQL", 0x00110010}},
-              {u8(0) + flags(3, {}) + f32(1.5f) + u8(6) + u8(0x83) + std::string("\0\0\x50", 3) + std::string(13, '\0') +
-               u16(2024) + u16(2) + u16(29) + u16(23) + u16(59) + u16(59) + u32(999)},
+              {u8(0) + flags(3, {}) + f32(1.5f) + u8(6) + u8(0x83) + std::string("\0\0\x50", 3) +
+               std::string(13, '\0') + u16(2024) + u16(2) + u16(29) + u16(23) + u16(59) + u16(59) + u32(999)},
               {}, 2));
 
-  save(xml, "quirks.xml",
-       "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-       "<FIELD attrname=\"A\" fieldtype=\"string\" WIDTH=\"10\"/><FIELD attrname=\"B\" fieldtype=\"string.uni\" WIDTH=\"20\"/>"
-       "<FIELD fieldname=\"C D\" attrname=\"C_D\" fieldtype=\"i2\" readonly=\"true\"/>"
-       "<FIELD attrname=\"E\" fieldtype=\"fixed\" WIDTH=\"8\" DECIMALS=\"2\"/><FIELD attrname=\"F\" fieldtype=\"SQLdateTime\"/>"
-       "</FIELDS><PARAMS CHANGE_LOG=\"1 0 4 3 2 8\" LCID=\"1046\"/></PARAMS></METADATA><ROWDATA>"
-       "<ROW RowState=\"4\" A=\"&lt;&gt;&amp;&quot;&apos;&#013;&#010;&#009;&#092;&#x41;\xE7\" B=\"A&#231;&#8364;\" C_D=\"1\"/>"
-       "<ROW RowState=\"1\" A=\"old\" B=\"keep\" C_D=\"2\" E=\"-12.34\" F=\"20240229T23:59:59999\"/>"
-       "<ROW RowState=\"8\" A=\"new\"/></ROWDATA></DATAPACKET>");
+  save(
+      xml, "quirks.xml",
+      "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+      "<FIELD attrname=\"A\" fieldtype=\"string\" WIDTH=\"10\"/><FIELD attrname=\"B\" fieldtype=\"string.uni\" WIDTH=\"20\"/>"
+      "<FIELD fieldname=\"C D\" attrname=\"C_D\" fieldtype=\"i2\" readonly=\"true\"/>"
+      "<FIELD attrname=\"E\" fieldtype=\"fixed\" WIDTH=\"8\" DECIMALS=\"2\"/><FIELD attrname=\"F\" fieldtype=\"SQLdateTime\"/>"
+      "</FIELDS><PARAMS CHANGE_LOG=\"1 0 4 3 2 8\" LCID=\"1046\"/></PARAMS></METADATA><ROWDATA>"
+      "<ROW RowState=\"4\" A=\"&lt;&gt;&amp;&quot;&apos;&#013;&#010;&#009;&#092;&#x41;\xE7\" B=\"A&#231;&#8364;\" C_D=\"1\"/>"
+      "<ROW RowState=\"1\" A=\"old\" B=\"keep\" C_D=\"2\" E=\"-12.34\" F=\"20240229T23:59:59999\"/>"
+      "<ROW RowState=\"8\" A=\"new\"/></ROWDATA></DATAPACKET>");
   save(xml, "bom.xml",
        "\xEF\xBB\xBF<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"X\" fieldtype=\"bin.hex\" "
        "SUBTYPE=\"Text\"/><FIELD attrname=\"Y\" fieldtype=\"bin.hex\"/><FIELD attrname=\"Z\" fieldtype=\"time\"/>"

@@ -118,7 +118,8 @@ ds::Dataset datasetFromJson(const json& j, const std::string& source) {
   for (const json& f : j["fields"]) {
     ++n;
     const std::string where = "field " + std::to_string(n);
-    if (!f.is_object() || !f.contains("name") || !f["name"].is_string() || !f.contains("type") || !f["type"].is_string())
+    if (!f.is_object() || !f.contains("name") || !f["name"].is_string() || !f.contains("type") ||
+        !f["type"].is_string())
       jsonError(source, where + ": expected {\"name\": ..., \"type\": ..., \"size\": ...}");
     ds::FieldType type;
     try {

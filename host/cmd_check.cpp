@@ -120,8 +120,8 @@ std::optional<st::StationFile> stationFile(Report& r, const std::string& check, 
 // is the host's.
 void checkCipher(Report& r, const std::optional<st::StationFile>& tavolo, const std::optional<st::StationFile>& dados,
                  const st::StationValues& v) {
-  const std::string mend = "; set CriptoKey in menufiscal.conf to the host's key (now " +
-                           std::to_string(kal::CriptoKey()) + ")";
+  const std::string mend =
+      "; set CriptoKey in menufiscal.conf to the host's key (now " + std::to_string(kal::CriptoKey()) + ")";
   try {
     if (tavolo && tavolo->HasField("NRSERIEECF") && !kal::Trim(v.NRSERIEECF).empty() &&
         kal::Trim(tavolo->Deciphered("NRSERIEECF")) != kal::Trim(v.NRSERIEECF)) {
@@ -180,8 +180,7 @@ void checkCompany(Report& r, srv::TAdoConnection& c, const st::StationValues& v)
                    "WHERE F.CDFILIAL = :P_FILIAL",
                    filial, p) == 0)
       r.wrong("company", "the branch " + v.CDFILIAL + " has no company row (EMPRESA of its CDEMPRESA)");
-    else
-      r.ok("company", "branch " + v.CDFILIAL + " and its company");
+    else r.ok("company", "branch " + v.CDFILIAL + " and its company");
   } catch (const std::exception& e) {
     r.wrong("company", e.what());
   }
@@ -226,8 +225,8 @@ void checkStore(Report& r, const st::StationValues* v) {
     std::string names;
     for (std::size_t i = 0; i < missing.size() && i < 5; ++i) names += (i ? ", " : "") + missing[i];
     if (missing.size() > 5) names += " and " + std::to_string(missing.size() - 5) + " more";
-    r.wrong("store schema", "tables missing: " + names + "; load the store schema (menufiscal schema --dialect " +
-                                dialect + ")");
+    r.wrong("store schema",
+            "tables missing: " + names + "; load the store schema (menufiscal schema --dialect " + dialect + ")");
     return;
   }
   if (!lacking.empty()) {
@@ -301,7 +300,7 @@ void checkEad(Report& r) {
   const std::string file = kal::Trim(kal::settings().value(sign::kSettingKeyFile));
   if (!file.empty()) {
     const fs::path key = sign::StationPath(file);
-    struct stat s{};
+    struct stat s {};
     if (::stat(key.c_str(), &s) != 0) {
       r.wrong("EAD key", quoted(key) + " (EadKeyFile) is missing; make a pair with menufiscal ead keygen DIR");
       return;
@@ -309,8 +308,8 @@ void checkEad(Report& r) {
     if ((s.st_mode & 077) != 0) {
       char mode[8];
       std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(s.st_mode & 07777));
-      r.wrong("EAD key", quoted(key) + " has mode " + mode + "; make it readable by its owner only: chmod 600 " +
-                             key.string());
+      r.wrong("EAD key",
+              quoted(key) + " has mode " + mode + "; make it readable by its owner only: chmod 600 " + key.string());
       return;
     }
   }
@@ -330,8 +329,7 @@ void checkEad(Report& r) {
     if (!v.valid)
       r.wrong("EAD key", "a test signature does not verify (" + v.reason +
                              "): the public key (EadPublicKeyFile) is not the private key's");
-    else
-      r.ok("EAD key", "a test signature verifies, " + sign::FormDescription(v.form));
+    else r.ok("EAD key", "a test signature verifies, " + sign::FormDescription(v.form));
   } catch (const std::exception& e) {
     std::error_code ec;
     if (!temp.empty()) fs::remove_all(temp, ec);
@@ -408,8 +406,8 @@ Report runChecks() {
   }
   stationFile(r, "PARAMETROSTVL.CDS", st::ParametrosTvlPath(dir), "branch, station and printer");
   const auto tavolo = stationFile(r, "Tavolo.cds", st::TavoloPath(dir), "the station's printer, enciphered");
-  const auto dados = stationFile(r, "DADOSTAVOLO.CDS", st::DadosTavoloRegistryPath(v.DSDIRCAD, dir),
-                                 "the developer's identification");
+  const auto dados =
+      stationFile(r, "DADOSTAVOLO.CDS", st::DadosTavoloRegistryPath(v.DSDIRCAD, dir), "the developer's identification");
   stationFile(r, "ARQUIVOSTVLMD5.CDS", st::ArquivosTvlMd5Path(dir), "the program's files and digests");
   if (values) checkCipher(r, tavolo, dados, v);
 
@@ -427,8 +425,9 @@ void NoteSettingsError(const std::string& message) { settingsError() = message; 
 
 void addCheckCommands(CLI::App& app) {
   auto json = std::make_shared<bool>(false);
-  auto* c = app.add_subcommand("check", "Check the station as the menu reads it: one line per part, ok or what is "
-                                        "wrong and how to mend it (exit status 0 only when all is well)");
+  auto* c = app.add_subcommand("check",
+                               "Check the station as the menu reads it: one line per part, ok or what is "
+                               "wrong and how to mend it (exit status 0 only when all is well)");
   c->add_flag("--json", *json, "the report as JSON: {\"ok\": ..., \"checks\": [{\"check\", \"ok\", \"message\"}]}");
   c->callback([json] {
     const Report r = runChecks();
@@ -441,7 +440,8 @@ void addCheckCommands(CLI::App& app) {
         out["checks"].push_back({{"check", l.check}, {"ok", l.ok}, {"message", l.message}});
       std::cout << out.dump(2) << "\n";
     } else {
-      for (const Line& l : r.lines()) std::cout << (l.ok ? "ok     " : "WRONG  ") << l.check << ": " << l.message << "\n";
+      for (const Line& l : r.lines())
+        std::cout << (l.ok ? "ok     " : "WRONG  ") << l.check << ": " << l.message << "\n";
     }
     if (!r.allOk()) throw CLI::RuntimeError(1);
   });

@@ -41,8 +41,7 @@ void addEadCommands(CLI::App& app) {
     const sign::KeyPairFiles files = sign::GenerateKeyFiles(dir);
     std::cout << "private key: " << files.privateFile.string() << " (mode 0600, keep it secret)\n"
               << "public key:  " << files.publicFile.string() << "\n"
-              << "to sign with it, set " << sign::kSettingKeyFile << " = " << files.privateFile.string()
-              << "\n";
+              << "to sign with it, set " << sign::kSettingKeyFile << " = " << files.privateFile.string() << "\n";
   });
 
   auto* s = ead->add_subcommand("sign", "Append the EAD record to FILE");
@@ -70,8 +69,8 @@ void addEadCommands(CLI::App& app) {
   v->callback([o] {
     const sign::PublicKey key =
         o->pubkey.empty() ? sign::PublicKeyFromSettings() : sign::PublicKey::FromPemFile(o->pubkey);
-    const sign::Verification result = o->detached.empty() ? sign::VerifyFile(o->file, key)
-                                                          : sign::VerifyDetached(o->file, o->detached, key);
+    const sign::Verification result =
+        o->detached.empty() ? sign::VerifyFile(o->file, key) : sign::VerifyDetached(o->file, o->detached, key);
     if (!result.valid) {
       std::cerr << "not valid: " << result.reason << "\n";
       throw CLI::RuntimeError(1);

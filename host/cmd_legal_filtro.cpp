@@ -95,8 +95,7 @@ void trocoCartao(const Options& o) {
   amb.diretorio = s.menuFiscal();
   amb.printer = s.printer.get();
   std::string arquivo, motivo;
-  const bool ok =
-      cli::legal::geraArqvTrocoCartao(s.values.CDFILIAL, s.values.CDCAIXA, ini, fin, arquivo, amb, motivo);
+  const bool ok = cli::legal::geraArqvTrocoCartao(s.values.CDFILIAL, s.values.CDCAIXA, ini, fin, arquivo, amb, motivo);
   finish(ok, arquivo, "Arq_Troco_Cart_N", motivo);
 }
 
@@ -125,8 +124,8 @@ CLI::App* command(CLI::App& app, const char* name, const char* about, Options& o
 
 void addLegalFiltroCommands(CLI::App& app) {
   auto m = std::make_shared<Options>();
-  command(app, "movimento-ecf", "Generate the signed \"Movimento por ECF\" file of one fiscal printer (R01 to R07)",
-          *m, true)
+  command(app, "movimento-ecf", "Generate the signed \"Movimento por ECF\" file of one fiscal printer (R01 to R07)", *m,
+          true)
       ->callback([m] { movimentoEcf(*m); });
   auto t = std::make_shared<Options>();
   command(app, "troco-cartao", "Generate the signed card-change file (H1, H2, H9) of the station", *t, false)

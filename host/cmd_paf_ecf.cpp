@@ -28,8 +28,7 @@ void checkDates(const RegistersRequest& o) {
   if (!ini) throw std::runtime_error("DATAINI \"" + o.dataIni + "\" is not a date (dd/mm/yyyy)");
   const auto fin = kal::TryStrToDate(o.dataFin);
   if (!fin) throw std::runtime_error("DATAFIM \"" + o.dataFin + "\" is not a date (dd/mm/yyyy)");
-  if (fin->value < ini->value)
-    throw std::runtime_error("DATAFIM " + o.dataFin + " is before DATAINI " + o.dataIni);
+  if (fin->value < ini->value) throw std::runtime_error("DATAFIM " + o.dataFin + " is before DATAINI " + o.dataIni);
 }
 
 // The operator's clicks: the registers button, the two dates, the

@@ -29,8 +29,8 @@ void RefuseWrongMode(bool nfce, const char* command) {
 
 void addPafNfceCommands(CLI::App& app) {
   auto o = std::make_shared<RegistersRequest>();
-  auto* c = app.add_subcommand("paf-nfce",
-                               "Generate the signed \"Registros do PAF-NFC-e\" file of a date interval (NFC-e station)");
+  auto* c = app.add_subcommand(
+      "paf-nfce", "Generate the signed \"Registros do PAF-NFC-e\" file of a date interval (NFC-e station)");
   AddRegistersOptions(*c, *o);
   c->callback([o] {
     const RegistersFile f = GenerateRegistersFile(*o, true);

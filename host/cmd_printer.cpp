@@ -108,8 +108,9 @@ void addPrinterCommands(CLI::App& app) {
   };
   auto init = std::make_shared<Init>();
   auto* i = printer->add_subcommand(
-      "init", "Make the station's printer, taking serial, type and establishment from PARAMETROSTVL.CDS, "
-              "and record its serial and grand total in the station");
+      "init",
+      "Make the station's printer, taking serial, type and establishment from PARAMETROSTVL.CDS, "
+      "and record its serial and grand total in the station");
   i->add_option("--serial", init->serie, "serial number (default: NRSERIEECF of the station)");
   i->add_option("--type", init->tipo, "printer type IDTIPOIMPFIS (default: the station's)");
   i->add_option("--grand-total", init->total, "grand total in reais, e.g. 15234,90 (default 0)");
@@ -125,7 +126,8 @@ void addPrinterCommands(CLI::App& app) {
     const Parametros par = leParametros();
     EstadoEcf e;
     e.nrSerie = init->serie.empty() ? par.serie : init->serie;
-    if (e.nrSerie.empty()) throw std::runtime_error("no serial number: give --serial or set NRSERIEECF in PARAMETROSTVL.CDS");
+    if (e.nrSerie.empty())
+      throw std::runtime_error("no serial number: give --serial or set NRSERIEECF in PARAMETROSTVL.CDS");
     if (init->tipo >= 0 && !dor00001::TipoImpressoraFiscal(init->tipo)) {
       std::string known;
       for (int t = 0; t < 1000; ++t)
@@ -151,13 +153,14 @@ void addPrinterCommands(CLI::App& app) {
       throw std::runtime_error("this station prints through a driver (ImpFiscalDriver); no simulated printer is made");
     const std::string cad = init->dsDirCad.empty() ? par.dsDirCad : init->dsDirCad;
     dor00001::InstalaImpressoraSimulada(kal::StationDir(), e, cad, init->force);
-    std::cout << "fiscal printer " << e.nrSerie << " ready in " << SimulatedFiscalPrinter(kal::StationDir()).Diretorio().string()
-              << "; station record " << dor00001::CaminhoRegistroEcf(cad.empty() ? kal::StationDir().string() + "/" : cad).string()
-              << "\n";
+    std::cout << "fiscal printer " << e.nrSerie << " ready in "
+              << SimulatedFiscalPrinter(kal::StationDir()).Diretorio().string() << "; station record "
+              << dor00001::CaminhoRegistroEcf(cad.empty() ? kal::StationDir().string() + "/" : cad).string() << "\n";
   });
 
   auto statusDir = std::make_shared<std::string>();
-  auto* st = printer->add_subcommand("status", "Show the printer's counters, state and whether the station record matches");
+  auto* st =
+      printer->add_subcommand("status", "Show the printer's counters, state and whether the station record matches");
   st->add_option("--dsdircad", *statusDir, "registry directory of the station record (default: DSDIRCAD)");
   st->callback([statusDir] {
     SimulatedFiscalPrinter p = impressora();
@@ -175,7 +178,9 @@ void addPrinterCommands(CLI::App& app) {
               << (e.dataMovimento ? kal::FormatDateTime("dd/mm/yyyy", *e.dataMovimento) : std::string("none open"))
               << "\n"
               << "state:         "
-              << (!e.erro.empty() ? "error: " + e.erro : e.papelAtolado ? std::string("paper jammed") : std::string("ready"))
+              << (!e.erro.empty()  ? "error: " + e.erro
+                  : e.papelAtolado ? std::string("paper jammed")
+                                   : std::string("ready"))
               << "\n";
     const std::string cad = cadastro(*statusDir);
     const bool confere = p.VerificaSerialImp({true, cad, "", ""});
@@ -218,7 +223,8 @@ void addPrinterCommands(CLI::App& app) {
   });
 
   auto jam = std::make_shared<std::string>();
-  auto* j = printer->add_subcommand("jam", "Jam the paper (on) or clear it (off): printing then fails as on a real printer");
+  auto* j =
+      printer->add_subcommand("jam", "Jam the paper (on) or clear it (off): printing then fails as on a real printer");
   j->add_option("STATE", *jam, "on or off")->required()->check(CLI::IsMember({"on", "off"}));
   j->callback([jam] {
     SimulatedFiscalPrinter p = impressora();
@@ -227,7 +233,8 @@ void addPrinterCommands(CLI::App& app) {
   });
 
   auto erro = std::make_shared<std::string>();
-  auto* er = printer->add_subcommand("error", "Put the printer in error with TEXT (every command fails), or ready again without TEXT");
+  auto* er = printer->add_subcommand(
+      "error", "Put the printer in error with TEXT (every command fails), or ready again without TEXT");
   er->add_option("TEXT", *erro, "the printer's error text");
   er->callback([erro] {
     SimulatedFiscalPrinter p = impressora();

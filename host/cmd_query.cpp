@@ -162,7 +162,7 @@ struct Param<ds::Dataset&> {
 // A service's answer: the JSON of its value, or its error text.
 struct Answer {
   std::optional<std::string> error;
-  json value;       // null for a service whose success carries nothing
+  json value;  // null for a service whose success carries nothing
   bool hasValue = true;
 };
 

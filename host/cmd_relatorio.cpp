@@ -38,8 +38,7 @@ void checaDatas(const Relatorio& r) {
   if (!ini) throw CLI::ValidationError("DATAINI", "\"" + r.datas[0] + "\" is not a date (dd/mm/yyyy)");
   const auto fin = kal::TryStrToDate(r.datas[1]);
   if (!fin) throw CLI::ValidationError("DATAFIM", "\"" + r.datas[1] + "\" is not a date (dd/mm/yyyy)");
-  if (fin->value < ini->value)
-    throw CLI::ValidationError("DATAFIM", r.datas[1] + " is before DATAINI " + r.datas[0]);
+  if (fin->value < ini->value) throw CLI::ValidationError("DATAFIM", r.datas[1] + " is before DATAINI " + r.datas[0]);
 }
 
 }  // namespace

@@ -50,9 +50,10 @@ void addSqlCommands(CLI::App& app) {
     }
   });
 
-  auto* procedures = sql->add_subcommand(
-      "procedures", "The store's magnetic-file procedures as the data module declares them: component, "
-                    "procedure, parameters in order");
+  auto* procedures =
+      sql->add_subcommand("procedures",
+                          "The store's magnetic-file procedures as the data module declares them: component, "
+                          "procedure, parameters in order");
   procedures->callback([] {
     for (const auto& p : srv::sql::StoredProcedures()) {
       std::string params;
@@ -77,8 +78,9 @@ void addSqlCommands(CLI::App& app) {
   render->add_option("NAME", args->name, "dataset or command (adq... / acm...)")->required();
   render->add_option("--dialect", args->dialect, "mssql, oracle, postgresql or sqlite")
       ->check(CLI::IsMember({"mssql", "oracle", "postgresql", "sqlite"}));
-  render->add_option("--semantics", args->semantics,
-                     "which template of an entry with an Oracle variant: in-force (the dialect's), main or oracle")
+  render
+      ->add_option("--semantics", args->semantics,
+                   "which template of an entry with an Oracle variant: in-force (the dialect's), main or oracle")
       ->check(CLI::IsMember({"in-force", "main", "oracle"}));
   render->add_flag("--odbc", args->odbc, "placeholders as the ODBC backend binds them (repeats renamed)");
   render->callback([args] {

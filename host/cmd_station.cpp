@@ -32,8 +32,7 @@ json generatorFile(const st::StationFile& f, const std::vector<std::string_view>
   out["file"] = f.Exists() ? json(f.Path().string()) : json(nullptr);
   for (auto name : enciphered)
     out[std::string(name)] = !f.Exists() || f.HasField(name) ? json(f.Deciphered(name)) : json(nullptr);
-  for (auto name : plain)
-    out[std::string(name)] = !f.Exists() || f.HasField(name) ? json(f.Text(name)) : json(nullptr);
+  for (auto name : plain) out[std::string(name)] = !f.Exists() || f.HasField(name) ? json(f.Text(name)) : json(nullptr);
   return out;
 }
 

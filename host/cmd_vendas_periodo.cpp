@@ -33,9 +33,8 @@ void addVendasPeriodoCommands(CLI::App& app) {
       kal::LoadStationSettings();
     }
     Package pkg;
-    const std::string arquivo =
-        pkg.function<const char*(const char*, const char*, const char*, const char*)>("MenuFiscal_VendasPeriodo")(
-            o->tipo.c_str(), o->ini.c_str(), o->fim.c_str(), o->livro.c_str());
+    const std::string arquivo = pkg.function<const char*(const char*, const char*, const char*, const char*)>(
+        "MenuFiscal_VendasPeriodo")(o->tipo.c_str(), o->ini.c_str(), o->fim.c_str(), o->livro.c_str());
     if (arquivo.empty() || !std::filesystem::exists(arquivo)) {
       std::cerr << "menufiscal: the Vendas do Período file (" << o->tipo << ") was not written\n";
       throw CLI::RuntimeError(1);

@@ -34,8 +34,9 @@ void addWindowCommands(CLI::App& app) {
     bool nfce = false;
   };
   auto a = std::make_shared<Args>();
-  auto* c = app.add_subcommand("window", "Open the Menu Fiscal window on the station (needs a display), or draw it "
-                                         "offscreen into a PNG file with --screenshot");
+  auto* c = app.add_subcommand("window",
+                               "Open the Menu Fiscal window on the station (needs a display), or draw it "
+                               "offscreen into a PNG file with --screenshot");
   auto* shot = c->add_option("--screenshot", a->arquivo, "draw the window into this PNG file, without a display");
   c->add_option("--page", a->pagina,
                 "with --screenshot: the page (LMF, OUTROS, \"REGISTROS PAF - ECF\", VENDACPFCNPJ, SINTEGRA, ESTOQUE, "
@@ -45,14 +46,15 @@ void addWindowCommands(CLI::App& app) {
   c->callback([a] {
     if (a->arquivo.empty()) {
       if (!DisplayAvailable())
-        throw std::runtime_error("no display to show the window on (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM); "
-                                 "--screenshot draws it without one");
+        throw std::runtime_error(
+            "no display to show the window on (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM); "
+            "--screenshot draws it without one");
       if (OpenWindow() != 0) throw CLI::RuntimeError(1);
       return;
     }
     Package pkg;
     if (pkg.function<int(const char*, const char*, int)>("MenuFiscal_Imagem")(a->arquivo.c_str(), a->pagina.c_str(),
-                                                                            a->nfce ? 1 : 0) != 0)
+                                                                              a->nfce ? 1 : 0) != 0)
       throw CLI::RuntimeError(1);
     std::cout << a->arquivo << ": the window drawn" << (a->pagina.empty() ? "" : " with " + a->pagina + " open")
               << "\n";

@@ -13,11 +13,11 @@
 #endif
 
 int main(int argc, char** argv) {
-  CLI::App app{"Menu Fiscal: the fiscal functions of the point-of-sale station (PAF-ECF and PAF-NFC-e)",
-               "menufiscal"};
+  CLI::App app{"Menu Fiscal: the fiscal functions of the point-of-sale station (PAF-ECF and PAF-NFC-e)", "menufiscal"};
   app.set_version_flag("--version", std::string("menufiscal ") + MENUFISCAL_VERSION);
   std::string station;
-  app.add_option("--station", station, "station directory (default: MENUFISCAL_STATION, else the executable's directory)");
+  app.add_option("--station", station,
+                 "station directory (default: MENUFISCAL_STATION, else the executable's directory)");
   app.require_subcommand(0, 1);
   // Options a subcommand does not know are the parent's: `--station DIR` may
   // follow any subcommand as well as precede it.

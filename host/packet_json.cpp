@@ -26,7 +26,6 @@ std::string isoTime(kal::TDateTime d) {
   return b;
 }
 
-
 json valueJson(const ds::Value& v, ds::FieldType t) {
   if (v.IsNull()) return nullptr;
   if (v.IsBool()) return v.GetBool();

@@ -71,10 +71,10 @@ enum class Role { Menu, Action, Choice, Auxiliary, Close };
 
 struct ControlRow {
   ControlKind kind = ControlKind::Button;
-  std::string_view name;     // the member's name; the name in scripts
-  std::string_view caption;  // buttons and labels
-  int maxLength = 0;         // fields; 0: no limit
-  Geometry place;            // relative to the container
+  std::string_view name;       // the member's name; the name in scripts
+  std::string_view caption;    // buttons and labels
+  int maxLength = 0;           // fields; 0: no limit
+  Geometry place;              // relative to the container
   std::string_view container;  // "" the window, else a notebook or panel
   std::string_view page;       // the page of the notebook `container`
   Role role = Role::Menu;

@@ -167,11 +167,9 @@ bool TfrmRelFiscais::geraArquivoFiltro() {
     if (!checaDatas(false, "")) return false;
     std::string arquivo;
     motivoArquivo.clear();
-    if (gerador(geraArqReqExterna, "geraArqReqExterna")(station.CDFILIAL, edtDataIni.text,
-                                                         edtDataFin.text, arquivo))
+    if (gerador(geraArqReqExterna, "geraArqReqExterna")(station.CDFILIAL, edtDataIni.text, edtDataFin.text, arquivo))
       MostraTexto(msgPadrao().Msg("Arq_RE") + arquivo, TTipoMsg::Informacao, station.IDESQUEMA);
-    else
-      MostraTexto(msgPadrao().Msg("Arq_RE_N") + comMotivo(motivoArquivo), TTipoMsg::Aviso, station.IDESQUEMA);
+    else MostraTexto(msgPadrao().Msg("Arq_RE_N") + comMotivo(motivoArquivo), TTipoMsg::Aviso, station.IDESQUEMA);
   } else if (operacao == "5") {
     if (kal::EmptyString(edtNrSerieRedZ.text)) {
       Mostra("Preenchidos_ECF", TTipoMsg::Aviso, station.IDESQUEMA);
@@ -180,23 +178,20 @@ bool TfrmRelFiscais::geraArquivoFiltro() {
     if (!checaDatas(true, edtDataFin.name)) return false;
     std::string arquivo;
     motivoArquivo.clear();
-    if (gerador(geraArqvVendasDigital, "geraArqvVendasDigital")(edtNrSerieRedZ.text, edtDataIni.text,
-                                                                 edtDataFin.text, arquivo))
+    if (gerador(geraArqvVendasDigital, "geraArqvVendasDigital")(edtNrSerieRedZ.text, edtDataIni.text, edtDataFin.text,
+                                                                arquivo))
       MostraTexto(msgPadrao().Msg("Mvto_Ecf_Gerada") + DiretorioMenuFiscal().string() + "Arquivo: " + arquivo,
                   TTipoMsg::Informacao, station.IDESQUEMA);
-    else
-      MostraTexto(msgPadrao().Msg("Mvto_Ecf_N_Ger") + comMotivo(motivoArquivo), TTipoMsg::Aviso,
-                  station.IDESQUEMA);
+    else MostraTexto(msgPadrao().Msg("Mvto_Ecf_N_Ger") + comMotivo(motivoArquivo), TTipoMsg::Aviso, station.IDESQUEMA);
   } else if (operacao == "9") {
     if (!checaDatas(false, "")) return false;
     std::string arquivo;
     motivoArquivo.clear();
-    if (gerador(geraArqvTrocoCartao, "geraArqvTrocoCartao")(station.CDFILIAL, station.CDCAIXA,
-                                                             edtDataIni.text, edtDataFin.text, arquivo))
+    if (gerador(geraArqvTrocoCartao, "geraArqvTrocoCartao")(station.CDFILIAL, station.CDCAIXA, edtDataIni.text,
+                                                            edtDataFin.text, arquivo))
       MostraTexto(msgPadrao().Msg("Arq_Troco_Cart") + arquivo, TTipoMsg::Informacao, station.IDESQUEMA);
     else
-      MostraTexto(msgPadrao().Msg("Arq_Troco_Cart_N") + comMotivo(motivoArquivo), TTipoMsg::Aviso,
-                  station.IDESQUEMA);
+      MostraTexto(msgPadrao().Msg("Arq_Troco_Cart_N") + comMotivo(motivoArquivo), TTipoMsg::Aviso, station.IDESQUEMA);
   } else {
     throw std::runtime_error("operação \"" + operacao + "\" desconhecida");
   }

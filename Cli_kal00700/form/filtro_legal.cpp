@@ -83,10 +83,10 @@ void TfrmRelFiscais::controleBotoesSegundaPagina(bool e) {
 }
 
 void TfrmRelFiscais::blbMaisOpcoesClick() {
-  Button* primeira[] = {&sbtLeituraX,   &blbParametrosConfig, &sbtLMF,         &sbtRegpadecf,  &blbArqMF,
-                        &blbMesasAbertas, &blbArquivoMfd,     &blbEspelhoMfd,  &blbArqAc1704,  &blbFiscoRedz,
-                        &blbTransfMesas, &blbFiscoEstq,       &blbPaf,         &blbPafNfce,    &blbVendaCPFCNPJ,
-                        &blbIndiceProd,  &blbReqExterna};
+  Button* primeira[] = {&sbtLeituraX,     &blbParametrosConfig, &sbtLMF,        &sbtRegpadecf, &blbArqMF,
+                        &blbMesasAbertas, &blbArquivoMfd,       &blbEspelhoMfd, &blbArqAc1704, &blbFiscoRedz,
+                        &blbTransfMesas,  &blbFiscoEstq,        &blbPaf,        &blbPafNfce,   &blbVendaCPFCNPJ,
+                        &blbIndiceProd,   &blbReqExterna};
   // The four buttons wait beyond the window's right edge; the second page
   // brings them into the places of the menu's first two rows.
   struct Lugar {

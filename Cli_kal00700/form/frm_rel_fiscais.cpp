@@ -60,8 +60,8 @@ TfrmRelFiscais::TfrmRelFiscais(Outside outside) : outside_(std::move(outside)) {
   blbPafNfce.visible = false;
   blbIndiceProd.enabled = false;
 
-  ntbMenuFiscal.pages = {"SINTEGRA", "OUTROS", "ESTOQUE", "ESTOQUEPARC", "LMF",
-                         "REGISTROS PAF - ECF", "SINTEGRA NOVO", "VENDACPFCNPJ"};
+  ntbMenuFiscal.pages = {"SINTEGRA",      "OUTROS",      "ESTOQUE", "ESTOQUEPARC", "LMF", "REGISTROS PAF - ECF",
+                         "SINTEGRA NOVO", "VENDACPFCNPJ"};
   ntbMenuFiscal.visible = false;
 
   ntbOpcoes.pages = {"Data", "Reducao", "Coo"};
@@ -134,8 +134,8 @@ void TfrmRelFiscais::registerControls() {
   on("blbGerarVendaCPFCNPJT", &TfrmRelFiscais::blbGerarVendaCPFCNPJTClick);
   on("blbGerarVendaCPFCNPJ", &TfrmRelFiscais::blbGerarVendaCPFCNPJClick);
   on("blbIndiceProd", &TfrmRelFiscais::blbIndiceProdClick);
-  for (const char* close : {"btnSairTela2", "btnSairTela3", "BlendedBitBtn3", "BlendedBitBtn4",
-                            "BlendedBitBtn5", "BlendedBitBtn6", "BlendedBitBtn7", "BlendedBitBtn8"})
+  for (const char* close : {"btnSairTela2", "btnSairTela3", "BlendedBitBtn3", "BlendedBitBtn4", "BlendedBitBtn5",
+                            "BlendedBitBtn6", "BlendedBitBtn7", "BlendedBitBtn8"})
     on(close, &TfrmRelFiscais::FechaPainel);
   actions_["btnSairIdentPafNfce"] = [this] {
     pnlPafNfceIdent.visible = false;
@@ -258,19 +258,17 @@ void TfrmRelFiscais::ControleBotoes(bool e) {
   const bool n = station.SISTEMATVLNFCE;
   const bool p = ImpressoraSemMfd(station.IDTIPOIMPFIS);
   for (Button* b : {&sbtLeituraX, &blbVendaCPFCNPJ, &sbtRegpadecf}) b->enabled = e;
-  for (Button* b : {&blbEspelhoMfd, &blbArquivoMfd, &blbVendaPeriodo, &blbIndiceProd})
-    b->enabled = e && !p && !n;
+  for (Button* b : {&blbEspelhoMfd, &blbArquivoMfd, &blbVendaPeriodo, &blbIndiceProd}) b->enabled = e && !p && !n;
   for (Button* b : {&blbTransfMesas, &blbMesasAbertas}) b->enabled = e && !p;
-  for (Button* b : {&blbPaf, &blbParametrosConfig, &sbtLMF, &blbArqAc1704, &blbFiscoRedz,
-                    &blbFiscoEstq, &blbArqMF})
+  for (Button* b : {&blbPaf, &blbParametrosConfig, &sbtLMF, &blbArqAc1704, &blbFiscoRedz, &blbFiscoEstq, &blbArqMF})
     b->enabled = e && !n;
   for (Button* b : {&blbPafNfce, &blbReqExterna}) b->enabled = e && n;
   controleBotoesSegundaPagina(e);
 }
 
 bool TfrmRelFiscais::VerificaImpressoraOk() {
-  const auto params = printer().Params_VerificaSerialImp_Dor00000(true, station.DSDIRCAD,
-                                                                  station.IDESQUEMA, station.NRSERIEECF);
+  const auto params =
+      printer().Params_VerificaSerialImp_Dor00000(true, station.DSDIRCAD, station.IDESQUEMA, station.NRSERIEECF);
   if (!printer().VerificaSerialImp(params)) return false;
   ControleBotoes(true);
   return true;
@@ -289,8 +287,8 @@ std::filesystem::path TfrmRelFiscais::DiretorioMenuFiscal() const {
 int TfrmRelFiscais::AlturaPagina(std::string_view page) {
   // The notebook's height on each page, as the page's opener gives it.
   static constexpr std::pair<std::string_view, int> alturas[] = {
-      {"LMF", 90},          {"OUTROS", 271},      {"REGISTROS PAF - ECF", 177}, {"VENDACPFCNPJ", 177},
-      {"SINTEGRA", 271},    {"ESTOQUE", 90},      {"ESTOQUEPARC", 271},         {"SINTEGRA NOVO", 116},
+      {"LMF", 90},       {"OUTROS", 271}, {"REGISTROS PAF - ECF", 177}, {"VENDACPFCNPJ", 177},
+      {"SINTEGRA", 271}, {"ESTOQUE", 90}, {"ESTOQUEPARC", 271},         {"SINTEGRA NOVO", 116},
   };
   for (const auto& [pagina, altura] : alturas)
     if (pagina == page) return altura;
@@ -363,8 +361,8 @@ void TfrmRelFiscais::blbpesqdata2Click() { pickDate(dialogs(), edtdata2); }
 namespace {
 void pickNumber(dor00002::Dialogs& d, Edit& field, const std::string& key) {
   std::string value = field.text;
-  if (d.TecladoNumerico(value, msgPadrao().Msg(key + "1"), msgPadrao().Msg(key),
-                        msgPadrao().Msg(key + "2"), 10, 0, 0, 0, 0, 0))
+  if (d.TecladoNumerico(value, msgPadrao().Msg(key + "1"), msgPadrao().Msg(key), msgPadrao().Msg(key + "2"), 10, 0, 0,
+                        0, 0, 0))
     field.setText(value);
 }
 }  // namespace

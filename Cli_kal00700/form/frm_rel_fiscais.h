@@ -15,8 +15,8 @@
 
 #include "Cli_kal00700/form/controls.h"
 #include "Cli_kal00700/station/station.h"
-#include "dor00001/fiscal_printer.h"
 #include "dataset/dataset.h"
+#include "dor00001/fiscal_printer.h"
 #include "dor00001/variant.h"
 #include "kal/messages.h"
 
@@ -30,7 +30,7 @@ namespace cli::registers {
 class AlteracaoCheck;
 struct DadosPafEcf;
 struct DadosPafNfce;
-}
+}  // namespace cli::registers
 
 namespace cli::form {
 
@@ -68,8 +68,8 @@ class TfrmRelFiscais {
   ds::Dataset cdsMesasAbertas{"cdsMesasAbertas"};
 
   // ---- state ----
-  std::string focus;   // name of the focused control
-  bool closed = false; // the modal loop has ended
+  std::string focus;    // name of the focused control
+  bool closed = false;  // the modal loop has ended
   station::StationValues station;
   std::string operacao;  // the filter panel's operation code
   std::string tipoLmf;   // "c" or "s"
@@ -114,12 +114,9 @@ class TfrmRelFiscais {
   // The files of operations "10", "5" and "9", given by the units that
   // write them: (branch, start, end, out file name) and the like; true when
   // the file was written.
-  std::function<bool(const std::string&, const std::string&, const std::string&, std::string&)>
-      geraArqReqExterna;
-  std::function<bool(const std::string&, const std::string&, const std::string&, std::string&)>
-      geraArqvVendasDigital;
-  std::function<bool(const std::string&, const std::string&, const std::string&, const std::string&,
-                     std::string&)>
+  std::function<bool(const std::string&, const std::string&, const std::string&, std::string&)> geraArqReqExterna;
+  std::function<bool(const std::string&, const std::string&, const std::string&, std::string&)> geraArqvVendasDigital;
+  std::function<bool(const std::string&, const std::string&, const std::string&, const std::string&, std::string&)>
       geraArqvTrocoCartao;
   // Why the last of those three files was not written, shown after the
   // catalogue's refusal; empty when the reason was already shown.
@@ -138,8 +135,8 @@ class TfrmRelFiscais {
   // The query services the readings use: setGravaCupomInicial (branch,
   // station, coupon, movement date) and getPequisaECF. The data module's
   // functions by default; tests put their own.
-  std::function<kal::ServerResult<std::monostate>(const std::string&, const std::string&,
-                                                  const std::string&, kal::TDateTime)>
+  std::function<kal::ServerResult<std::monostate>(const std::string&, const std::string&, const std::string&,
+                                                  kal::TDateTime)>
       gravaCupomInicial;
   std::function<kal::ServerResult<ds::Dataset>()> pesquisaEcf;
 
@@ -166,8 +163,7 @@ class TfrmRelFiscais {
   // The full path of the last file Gera_PAF_ECF wrote; empty when none.
   std::filesystem::path arquivoPafEcf;
   // The PAF-NFC-e file (Gera_PAF_NFCE), given by the unit that writes it.
-  std::function<void(const std::string&, const std::string&, const std::string&, const std::string&)>
-      geraPafNfce;
+  std::function<void(const std::string&, const std::string&, const std::string&, const std::string&)> geraPafNfce;
   // The "Registros do PAF-NFC-e" file (paf_nfce.cpp): what the stock buttons
   // call in NFC-e mode unless geraPafNfce replaces it. The file of the last
   // run, whether it was signed, and the signature (route B; tests replace it).
@@ -221,8 +217,8 @@ class TfrmRelFiscais {
   void imprimeMeiosPagto();
   void blbFiscoRedzClick();
   void blbFiscoEstqClick();
-  ds::Dataset cdsParams_MesaAberta{"cdsParams_MesaAberta"}, cdsProdTransf{"cdsProdTransf"},
-      cdsIdentPaf{"cdsIdentPaf"}, cdsBuscaNrSerieEcf{"cdsBuscaNrSerieEcf"}, cdsMeiosPagto{"cdsMeiosPagto"};
+  ds::Dataset cdsParams_MesaAberta{"cdsParams_MesaAberta"}, cdsProdTransf{"cdsProdTransf"}, cdsIdentPaf{"cdsIdentPaf"},
+      cdsBuscaNrSerieEcf{"cdsBuscaNrSerieEcf"}, cdsMeiosPagto{"cdsMeiosPagto"};
   // The printer layer's answer to the identification report; not read.
   std::string resultadoDadosPaf;
 

@@ -52,8 +52,8 @@ void TfrmRelFiscais::sbtLeituraXClick() {
   const std::string cupom = printer().Nr_Cupom(station.CDPORTAIMPFIS, station.IDESQUEMA);
   const kal::TDateTime data = printer().DataMoviFiscal(station.IDESQUEMA);
   kal::CheckResultServ(gravaCupomInicial(station.CDFILIAL, station.CDCAIXA, cupom, data));
-  dialogs().LogControleAcess(station.CDFILIAL, station.CDCAIXA, "LEI_X", station.CDOPERADOR,
-                             station.NMOPERADOR, "", "LEITURA X", "");
+  dialogs().LogControleAcess(station.CDFILIAL, station.CDCAIXA, "LEI_X", station.CDOPERADOR, station.NMOPERADOR, "",
+                             "LEITURA X", "");
 }
 
 void TfrmRelFiscais::sbtLMFClick() {
@@ -95,13 +95,11 @@ void TfrmRelFiscais::sbtCompletaClick() {
 void TfrmRelFiscais::sbtSimplificadaClick() { abreLmf("2", "s", "LMFS"); }
 
 bool TfrmRelFiscais::leituraMemoria(bool porReducao) {
-  const bool ok =
-      porReducao
-          ? printer().EmiteLeituraMemoriaFiscal(station.IDESQUEMA, kal::Ajusta(edtRedzIni.text, 4),
-                                                kal::Ajusta(edtRedZFin.text, 4), station.NRSERIEECF,
-                                                "REDZ", tipoLmf)
-          : printer().EmiteLeituraMemoriaFiscal(station.IDESQUEMA, edtDataIni.text, edtDataFin.text,
-                                                station.NRSERIEECF, "DATA", tipoLmf);
+  const bool ok = porReducao ? printer().EmiteLeituraMemoriaFiscal(station.IDESQUEMA, kal::Ajusta(edtRedzIni.text, 4),
+                                                                   kal::Ajusta(edtRedZFin.text, 4), station.NRSERIEECF,
+                                                                   "REDZ", tipoLmf)
+                             : printer().EmiteLeituraMemoriaFiscal(station.IDESQUEMA, edtDataIni.text, edtDataFin.text,
+                                                                   station.NRSERIEECF, "DATA", tipoLmf);
   if (ok) Mostra("Leitura_Memoria", TTipoMsg::Informacao, station.IDESQUEMA);
   return ok;
 }
@@ -134,14 +132,17 @@ void TfrmRelFiscais::blbArqAc1704Click() { abreFiltroMfd("7", "ArqAC1704"); }
 
 bool TfrmRelFiscais::espelhoMfd() {
   const bool coo = blbFiltroCoo.down;
-  const dor00001::VariantArray params = {
-      Variant(station.IDESQUEMA),  Variant(station.CDPORTAIMPFIS),
-      Variant(station.DATAATUIMP), Variant(station.NRECFCAIXA),
-      Variant(station.REDIMP),     Variant(station.NRSERIEECF),
-      Variant(coo ? edtCooIni.text : edtDataIni.text),
-      Variant(coo ? edtCooFin.text : edtDataFin.text),
-      Variant(std::string(coo ? "2" : "1")),
-      Variant(station.CDFILIAL),   Variant(station.CDCAIXA)};
+  const dor00001::VariantArray params = {Variant(station.IDESQUEMA),
+                                         Variant(station.CDPORTAIMPFIS),
+                                         Variant(station.DATAATUIMP),
+                                         Variant(station.NRECFCAIXA),
+                                         Variant(station.REDIMP),
+                                         Variant(station.NRSERIEECF),
+                                         Variant(coo ? edtCooIni.text : edtDataIni.text),
+                                         Variant(coo ? edtCooFin.text : edtDataFin.text),
+                                         Variant(std::string(coo ? "2" : "1")),
+                                         Variant(station.CDFILIAL),
+                                         Variant(station.CDCAIXA)};
   estado = dor00001::VarArrayCreate(0, 9);
   const bool ok = printer().geraEspelhoMfd(params, estado);
   if (!ok) Mostra("Erro_Leitura", TTipoMsg::Informacao, station.IDESQUEMA);
@@ -151,10 +152,12 @@ bool TfrmRelFiscais::espelhoMfd() {
 namespace {
 dor00001::VariantArray mfdParams(const station::StationValues& s, bool coo, const std::string& ini,
                                  const std::string& fim, bool arquivoMfd) {
+  // clang-format off
   return {Variant(std::string(coo ? "C" : "D")), Variant(ini), Variant(fim), Variant(std::string("MFD")),
           Variant(s.NRSERIEECF), Variant(s.IDESQUEMA), Variant(s.CDPORTAIMPFIS), Variant(s.DATAATUIMP),
           Variant(s.NRECFCAIXA), Variant(s.REDIMP), Variant(s.CDFILIAL), Variant(s.CDCAIXA),
           Variant(arquivoMfd)};
+  // clang-format on
 }
 }  // namespace
 
@@ -218,8 +221,8 @@ void TfrmRelFiscais::gravaAssinatura(const fs::path& dados, const fs::path& assi
 bool TfrmRelFiscais::arquivoMfd() {
   const bool coo = blbFiltroCoo.down;
   estado = dor00001::VarArrayCreate(0, 9);
-  const auto params = mfdParams(station, coo, coo ? edtCooIni.text : edtDataIni.text,
-                                coo ? edtCooFin.text : edtDataFin.text, true);
+  const auto params =
+      mfdParams(station, coo, coo ? edtCooIni.text : edtDataIni.text, coo ? edtCooFin.text : edtDataFin.text, true);
   const fs::path dir = diretorioExecutavel() / "Dados" / "MenuFiscal";
   const fs::path dados = dir / "MFDFISCAL.MFD", assinatura = dir / "MFDFISCAL.txt";
   ParDeMemoria par(dados, assinatura);
@@ -231,8 +234,8 @@ bool TfrmRelFiscais::arquivoMfd() {
   par.confirma();
   // The signature file first, then the data file, as the operator has always
   // read this message.
-  MostraTexto(formatPaths(msgPadrao().Msg("MFD_Gerado"), assinatura.string(), dados.string()),
-              TTipoMsg::Informacao, "");
+  MostraTexto(formatPaths(msgPadrao().Msg("MFD_Gerado"), assinatura.string(), dados.string()), TTipoMsg::Informacao,
+              "");
   return true;
 }
 
@@ -242,9 +245,9 @@ bool TfrmRelFiscais::atoCotepe() {
   estado = dor00001::VarArrayCreate(0, 9);
   bool ok = false;
   try {
-    ok = printer().Gera_ArquivoMFD(mfdParams(station, coo, coo ? edtCooIni.text : edtDataIni.text,
-                                             coo ? edtCooFin.text : edtDataFin.text, false),
-                                   estado);
+    ok = printer().Gera_ArquivoMFD(
+        mfdParams(station, coo, coo ? edtCooIni.text : edtDataIni.text, coo ? edtCooFin.text : edtDataFin.text, false),
+        estado);
   } catch (...) {
     dialogs().DesativaProcesso();
     throw;

@@ -38,8 +38,7 @@ bool ProcessoRodando(std::string_view name) {
     if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
     const std::string exe = executableOf(it->path());
     if (exe.empty()) continue;
-    if (kal::UpperCase(exe) == wanted || kal::UpperCase(fs::path(exe).filename().string()) == wanted)
-      return true;
+    if (kal::UpperCase(exe) == wanted || kal::UpperCase(fs::path(exe).filename().string()) == wanted) return true;
   }
   return false;
 }

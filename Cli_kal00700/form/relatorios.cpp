@@ -2,10 +2,10 @@
 // identification, configuration parameters, means of payment) and the two
 // XML sending checks: what the form fetches, which printer gets the text and
 // how failures reach the operator.
+#include "Cli_kal00700/reports/relatorios.h"
 #include "Cli_kal00700/form/frm_rel_fiscais.h"
 #include "Cli_kal00700/messages/barreira.h"
 #include "Cli_kal00700/messages/catalogue.h"
-#include "Cli_kal00700/reports/relatorios.h"
 #include "Cli_kal00700/station/station.h"
 #include "Srv_kal00700/services_docs.h"
 #include "dor00002/dialogs.h"
@@ -53,8 +53,8 @@ void TfrmRelFiscais::blbMesasAbertasClick() {
     // Errors go to the window's own display; the menu stays disabled until
     // the panel is left (or Esc closes the form).
     ControleBotoes(false);
-    carrega(cdsMesasAbertas, kal::MensagemMetodo(srv::GetMesasAbertas(), true, 0, "GetMesasAbertas",
-                                                 "Cli_Kal00700", "", station.IDESQUEMA));
+    carrega(cdsMesasAbertas, kal::MensagemMetodo(srv::GetMesasAbertas(), true, 0, "GetMesasAbertas", "Cli_Kal00700", "",
+                                                 station.IDESQUEMA));
     pnlMesaAber.geometry.top = 30;
     pnlMesaAber.geometry.left = 38;
     pnlMesaAber.enabled = true;
@@ -68,19 +68,17 @@ void TfrmRelFiscais::blbMesasAbertasClick() {
   Barreira([&] {
     ControleBotoes(false);
     const Reabilita reabilita{*this};
-    carrega(cdsMesasAbertas, kal::MensagemMetodo(srv::GetMesasAbertas(), true, 0, "GetMesasAbertas",
-                                                 "Cli_Kal00700", "", station.IDESQUEMA));
+    carrega(cdsMesasAbertas, kal::MensagemMetodo(srv::GetMesasAbertas(), true, 0, "GetMesasAbertas", "Cli_Kal00700", "",
+                                                 station.IDESQUEMA));
     // A report the printer refused is told, never taken for printed.
-    if (!printer().imprimeMesasAbertas(cdsParams_MesaAberta, station.CDFILIAL, station.CDCAIXA,
-                                       station.IDESQUEMA, station.NRSERIEECF, station.STMESAABER,
-                                       cdsMesasAbertas))
+    if (!printer().imprimeMesasAbertas(cdsParams_MesaAberta, station.CDFILIAL, station.CDCAIXA, station.IDESQUEMA,
+                                       station.NRSERIEECF, station.STMESAABER, cdsMesasAbertas))
       MostraTexto(printer().UltimoErro(), TTipoMsg::Erro, station.IDESQUEMA);
   });
 }
 
 void TfrmRelFiscais::btnMesaAberClick() {
-  const std::string texto =
-      reports::TextoMesasAbertas(cdsMesasAbertas, reports::GeometriaImpNF(station.IDTIPOIMPNF3));
+  const std::string texto = reports::TextoMesasAbertas(cdsMesasAbertas, reports::GeometriaImpNF(station.IDTIPOIMPNF3));
   if (texto.empty()) return;
   dialogs().ImprimePadrao(station.CDPORTIMPNF3, station.IDTIPOIMPNF3, texto);
 }
@@ -95,19 +93,17 @@ void TfrmRelFiscais::blbTransfMesasClick() {
   Barreira([&] {
     ControleBotoes(false);
     const Reabilita reabilita{*this};
-    carrega(cdsProdTransf, kal::MensagemMetodo(srv::GetProdTrans(), true, 0, "GetProdTrans", "Cli_Kal00700", "",
-                                               station.IDESQUEMA));
-    if (station.SISTEMATVLNFCE)
-      imprimeProdutosTransfNfce();
-    else if (!printer().imprimeProdutosTransf(station.CDFILIAL, station.CDCAIXA, station.IDESQUEMA,
-                                              station.NRSERIEECF, station.STTRANSMESA, cdsProdTransf))
+    carrega(cdsProdTransf,
+            kal::MensagemMetodo(srv::GetProdTrans(), true, 0, "GetProdTrans", "Cli_Kal00700", "", station.IDESQUEMA));
+    if (station.SISTEMATVLNFCE) imprimeProdutosTransfNfce();
+    else if (!printer().imprimeProdutosTransf(station.CDFILIAL, station.CDCAIXA, station.IDESQUEMA, station.NRSERIEECF,
+                                              station.STTRANSMESA, cdsProdTransf))
       MostraTexto(printer().UltimoErro(), TTipoMsg::Erro, station.IDESQUEMA);
   });
 }
 
 void TfrmRelFiscais::imprimeProdutosTransfNfce() {
-  const std::string texto =
-      reports::TextoProdutosTransf(cdsProdTransf, reports::GeometriaImpNF(station.IDTIPOIMPNF3));
+  const std::string texto = reports::TextoProdutosTransf(cdsProdTransf, reports::GeometriaImpNF(station.IDTIPOIMPNF3));
   if (texto.empty()) return;
   dialogs().ImprimePadrao(station.CDPORTIMPNF3, station.IDTIPOIMPNF3, texto);
 }

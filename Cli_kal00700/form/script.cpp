@@ -18,9 +18,8 @@ std::string StateJson(TfrmRelFiscais& form) {
   json controls = json::object();
   for (Control* c : form.Controls()) {
     // What the operator gets: a button without an action is disabled.
-    json j = {{"enabled", form.Habilitado(*c)}, {"visible", c->visible},
-              {"left", c->geometry.left}, {"top", c->geometry.top},
-              {"width", c->geometry.width}, {"height", c->geometry.height}};
+    json j = {{"enabled", form.Habilitado(*c)}, {"visible", c->visible},      {"left", c->geometry.left},
+              {"top", c->geometry.top},         {"width", c->geometry.width}, {"height", c->geometry.height}};
     if (auto* b = dynamic_cast<Button*>(c)) {
       j["caption"] = b->caption;
       j["down"] = b->down;
@@ -82,8 +81,8 @@ std::pair<std::string, std::string> word(const std::string& line) {
 }
 }  // namespace
 
-void RunFormScript(TfrmRelFiscais& form, dor00002::ScriptedDialogs& dialogs,
-                   kal::RecordingMessageSink& messages, std::istream& in, std::ostream& out) {
+void RunFormScript(TfrmRelFiscais& form, dor00002::ScriptedDialogs& dialogs, kal::RecordingMessageSink& messages,
+                   std::istream& in, std::ostream& out) {
   std::string line;
   int number = 0;
   while (!form.closed && std::getline(in, line)) {

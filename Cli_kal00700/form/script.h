@@ -28,7 +28,7 @@ std::string MessagesJson(const std::vector<kal::ShownMessage>& messages);
 
 // Runs the script until its end or until the form closes. A line that cannot
 // be run stops the script with an error naming the line (std::runtime_error).
-void RunFormScript(TfrmRelFiscais& form, dor00002::ScriptedDialogs& dialogs,
-                   kal::RecordingMessageSink& messages, std::istream& in, std::ostream& out);
+void RunFormScript(TfrmRelFiscais& form, dor00002::ScriptedDialogs& dialogs, kal::RecordingMessageSink& messages,
+                   std::istream& in, std::ostream& out);
 
 }  // namespace cli::form

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "Cli_kal00700/form/frm_rel_fiscais.h"
-#include "Cli_kal00700/messages/barreira.h"
 #include "Cli_kal00700/legal/vendas_cpf_cnpj.h"
+#include "Cli_kal00700/messages/barreira.h"
 #include "Cli_kal00700/messages/catalogue.h"
 #include "Srv_kal00700/services_docs.h"
 #include "dor00002/dialogs.h"

@@ -174,8 +174,8 @@ bool TfrmRelFiscais::executaGerador(const std::vector<std::string>& campos, cons
     const std::string como = WIFEXITED(status) ? "terminou com o código " + std::to_string(WEXITSTATUS(status))
                                                : "foi interrompido pelo sinal " + std::to_string(WTERMSIG(status));
     const std::string log = UltimaLinhaLog();
-    MostraTexto("O gerador " + nome + " " + como + (log.empty() ? std::string(".") : ": " + log),
-                kal::TTipoMsg::Erro, station.IDESQUEMA);
+    MostraTexto("O gerador " + nome + " " + como + (log.empty() ? std::string(".") : ": " + log), kal::TTipoMsg::Erro,
+                station.IDESQUEMA);
     return false;
   }
   abrePagina("SINTEGRA NOVO");
@@ -193,8 +193,8 @@ void TfrmRelFiscais::sbtGeraSintegraClick() {
     focus = "edtDataFinSint";
     return;
   }
-  executaGerador({"SINTEGRA", station.CDEMPRESA, edtDataIniSint.text, edtDataFinSint.text, station.CDINSCESTAEMPR,
-                  "A", station.CDFILIAL, station.CDCAIXA, station.CDLOJA},
+  executaGerador({"SINTEGRA", station.CDEMPRESA, edtDataIniSint.text, edtDataFinSint.text, station.CDINSCESTAEMPR, "A",
+                  station.CDFILIAL, station.CDCAIXA, station.CDLOJA},
                  "Aguarde_Gerando_Sintegra");
 }
 
@@ -214,10 +214,10 @@ void TfrmRelFiscais::sbtGeraSpedClick() {
     focus = "edtLivroMag";
     return;
   }
-  executaGerador({station.SGESTADOFILI == "DF" ? "DIGITAL" : "SPED", station.CDEMPRESA, edtDataIniVenda.text,
-                  edtDataFinVenda.text, station.CDINSCESTAEMPR, edtLivroMag.text, station.CDFILIAL, station.CDCAIXA,
-                  station.CDLOJA},
-                 "Aguarde_Gerando_Sped");
+  executaGerador(
+      {station.SGESTADOFILI == "DF" ? "DIGITAL" : "SPED", station.CDEMPRESA, edtDataIniVenda.text, edtDataFinVenda.text,
+       station.CDINSCESTAEMPR, edtLivroMag.text, station.CDFILIAL, station.CDCAIXA, station.CDLOJA},
+      "Aguarde_Gerando_Sped");
 }
 
 void TfrmRelFiscais::sbtGerarSintegraClick() {

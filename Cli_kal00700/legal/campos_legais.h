@@ -19,8 +19,7 @@ inline const std::string& CabeNoCampo(const std::string& texto, int largura, std
                                       std::string_view coluna) {
   if (static_cast<int>(kal::Utf8Length(texto)) > largura)
     throw registers::ValorForaDoCampo(std::string(registro) + ": " + std::string(coluna) + " gives \"" + texto +
-                                      "\", which does not fit the field of " + std::to_string(largura) +
-                                      " characters");
+                                      "\", which does not fit the field of " + std::to_string(largura) + " characters");
   return texto;
 }
 

@@ -101,8 +101,8 @@ std::filesystem::path GeraReqExterna(const std::string& cdFilial, kal::TDateTime
   }
   const registers::Estabelecimento e = EstabelecimentoDaEstacao(st);
   if (cds.IsEmpty())
-    throw std::runtime_error(std::string(kSemRequisicoes) + " " + kal::FormatDateTime("dd/mm/yyyy", dataIni) +
-                             " to " + kal::FormatDateTime("dd/mm/yyyy", dataFin));
+    throw std::runtime_error(std::string(kSemRequisicoes) + " " + kal::FormatDateTime("dd/mm/yyyy", dataIni) + " to " +
+                             kal::FormatDateTime("dd/mm/yyyy", dataFin));
 
   const std::vector<std::string> linhas = LinhasReqExterna(cds, e, LeDesenvolvedora(amb.stationDir));
   std::filesystem::path arquivo = amb.diretorio / NomeArquivoReqExterna(amb.agora());

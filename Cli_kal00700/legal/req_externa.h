@@ -23,12 +23,12 @@ namespace cli::legal {
 // The developer and program values of DADOSTAVOLO.CDS, deciphered; empty
 // without the file.
 struct DesenvolvedoraW {
-  std::string cnpj;     // NRCNPJZELMORA
-  std::string ie;       // INSCESTADUAL
-  std::string im;       // INSCMUNICIPAL
-  std::string razao;    // DSRAZAOSOCIZEL
-  std::string nome;     // DSNOMECOMERCIAL
-  std::string versao;   // DSVERSAOTAVOLO
+  std::string cnpj;    // NRCNPJZELMORA
+  std::string ie;      // INSCESTADUAL
+  std::string im;      // INSCMUNICIPAL
+  std::string razao;   // DSRAZAOSOCIZEL
+  std::string nome;    // DSNOMECOMERCIAL
+  std::string versao;  // DSVERSAOTAVOLO
 };
 DesenvolvedoraW LeDesenvolvedora(const std::filesystem::path& stationDir);
 

@@ -61,9 +61,9 @@ std::vector<std::string> LinhasTrocoCartao(ds::Dataset& cds, const ValoresTroco&
         .put(17, 6, kal::TamFixoR(CabeNoCampo(Texto(cds, "NRCUPOMFIS"), 6, "H2", "NRCUPOMFIS"), 6))
         .put(23, 6, kal::TamFixoR(CabeNoCampo(Texto(cds, "NRCONTCUPOMFISC"), 6, "H2", "NRCONTCUPOMFISC"), 6))
         .put(29, 13,
-             CabeNoCampo(kal::Ajusta(cli::RetiraVirgula(kal::FormatFloat("#.00", cds.FieldByName("VRMOVIVEND").AsFloat())),
-                                     13),
-                         13, "H2", "VRMOVIVEND"))
+             CabeNoCampo(
+                 kal::Ajusta(cli::RetiraVirgula(kal::FormatFloat("#.00", cds.FieldByName("VRMOVIVEND").AsFloat())), 13),
+                 13, "H2", "VRMOVIVEND"))
         .put(42, 8, registers::DataAAAAMMDD(cds.FieldByName("DTENTRVENDA").AsDateTime()))
         .put(50, 14, CabeNoCampo(kal::Ajusta(cli::FormataCNPJ(comprador), 14), 14, "H2", "NRINSCRCONS"))
         .put(64, 7, "0000000");
@@ -81,8 +81,8 @@ std::string NomeArquivoTroco(const std::string& cdFilial, const std::string& cdC
   return "TROCOCARTAO_" + cdFilial + cdCaixa + kal::FormatDateTime("yyyymmdd", hoje) + ".TXT";
 }
 
-std::filesystem::path GeraTrocoCartao(const std::string& cdFilial, const std::string& cdCaixa,
-                                      kal::TDateTime dataIni, kal::TDateTime dataFin, AmbienteTroco& amb) {
+std::filesystem::path GeraTrocoCartao(const std::string& cdFilial, const std::string& cdCaixa, kal::TDateTime dataIni,
+                                      kal::TDateTime dataFin, AmbienteTroco& amb) {
   if (!amb.station || !amb.printer)
     throw std::logic_error("the card-change file was asked without its station or fiscal printer layer");
   const station::StationValues& st = *amb.station;

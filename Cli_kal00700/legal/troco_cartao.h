@@ -46,8 +46,8 @@ using BuscaTrocoCartao = std::function<kal::ServerResult<ds::Dataset>(
 
 struct AmbienteTroco {
   const station::StationValues* station = nullptr;
-  std::filesystem::path stationDir;  // TAVOLO.CDS
-  std::filesystem::path diretorio;   // Dados/MenuFiscal
+  std::filesystem::path stationDir;            // TAVOLO.CDS
+  std::filesystem::path diretorio;             // Dados/MenuFiscal
   dor00001::FiscalPrinter* printer = nullptr;  // the signature (route A)
   BuscaTrocoCartao busca;                      // empty: the store's getTrocoCartao
   ds::Dataset* cdsArqTrocoCart = nullptr;      // receives the packet; empty: one of the call's own
@@ -57,14 +57,13 @@ struct AmbienteTroco {
 // The file, written whole and signed; its full path. Any failure throws
 // (kal::Abort after MensagemMetodo has shown a service error) and leaves no
 // new file behind: the lines are built before anything is written.
-std::filesystem::path GeraTrocoCartao(const std::string& cdFilial, const std::string& cdCaixa,
-                                      kal::TDateTime dataIni, kal::TDateTime dataFin, AmbienteTroco& ambiente);
+std::filesystem::path GeraTrocoCartao(const std::string& cdFilial, const std::string& cdCaixa, kal::TDateTime dataIni,
+                                      kal::TDateTime dataFin, AmbienteTroco& ambiente);
 
 // The form's geraArqvTrocoCartao: true with the full path in fileName when
 // the file was written and signed; false with the reason in motivo
 // otherwise (empty when it was already shown, as a service error is).
 bool geraArqvTrocoCartao(const std::string& cdFilial, const std::string& cdCaixa, kal::TDateTime dataIni,
-                         kal::TDateTime dataFin, std::string& fileName, AmbienteTroco& ambiente,
-                         std::string& motivo);
+                         kal::TDateTime dataFin, std::string& fileName, AmbienteTroco& ambiente, std::string& motivo);
 
 }  // namespace cli::legal

@@ -66,14 +66,10 @@ PeriodoVenda ValidaPeriodoVenda(std::string_view periodo, std::string_view hoje)
 
 std::string_view ChaveRecusaPeriodo(PeriodoVenda p) {
   switch (p) {
-    case PeriodoVenda::Vazio:
-      return "Periodo_Vazio";
-    case PeriodoVenda::Posterior:
-      return "Data_NPerm";
-    case PeriodoVenda::Invalido:
-      return "DATA_INVALIDA";
-    case PeriodoVenda::Valido:
-      break;
+    case PeriodoVenda::Vazio: return "Periodo_Vazio";
+    case PeriodoVenda::Posterior: return "Data_NPerm";
+    case PeriodoVenda::Invalido: return "DATA_INVALIDA";
+    case PeriodoVenda::Valido: break;
   }
   return {};
 }

@@ -60,17 +60,17 @@ struct DatasZ4 {
 };
 DatasZ4 DatasDoPeriodo(std::string_view periodo, kal::TDateTime agora);
 
-std::string RegistroZ1(const EstabelecimentoZ& e);                       // 94 characters
-std::string RegistroZ2(const DesenvolvedorZ& d);                         // 94
-std::string RegistroZ3(const DesenvolvedorZ& d);                         // 72
+std::string RegistroZ1(const EstabelecimentoZ& e);                                     // 94 characters
+std::string RegistroZ2(const DesenvolvedorZ& d);                                       // 94
+std::string RegistroZ3(const DesenvolvedorZ& d);                                       // 72
 std::string RegistroZ4(std::string_view cpfCnpj, double total, const DatasZ4& datas);  // 60
-std::string RegistroZ9(const DesenvolvedorZ& d, int quantidadeZ4);       // 36
+std::string RegistroZ9(const DesenvolvedorZ& d, int quantidadeZ4);                     // 36
 
 // Z1, Z2, Z3, a Z4 for every buyer of `vendas` (NRINSCRCONS, TOTAL) from
 // the first row, none skipped (rows of one document written with and
 // without punctuation are one buyer, their totals added), and Z9.
-std::vector<std::string> LinhasVendasCPFCNPJ(const EstabelecimentoZ& e, const DesenvolvedorZ& d,
-                                             ds::Dataset& vendas, const DatasZ4& datas);
+std::vector<std::string> LinhasVendasCPFCNPJ(const EstabelecimentoZ& e, const DesenvolvedorZ& d, ds::Dataset& vendas,
+                                             const DatasZ4& datas);
 
 // "VendasCPFCNPJ" + "ddmmyyyy" of the day + ".txt".
 std::string NomeArquivoVendasCPFCNPJ(kal::TDateTime hoje);

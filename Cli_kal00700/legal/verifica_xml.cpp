@@ -58,9 +58,8 @@ kal::ServerResult<ds::Dataset> PendenciasXml(std::string_view tipo) {
 }
 
 dor00002::FontePendenciasXml FontePendenciasXmlDaLoja() {
-  return [](std::string_view, std::string_view, std::string_view, std::string_view tipo) {
-    return PendenciasXml(tipo);
-  };
+  return
+      [](std::string_view, std::string_view, std::string_view, std::string_view tipo) { return PendenciasXml(tipo); };
 }
 
 }  // namespace cli::legal

@@ -57,10 +57,8 @@ std::optional<ArquivoTexto> GravaArquivoTexto(std::string_view tipo, ds::Dataset
   // failure on any record leaves no half-written file; a signed file is
   // signed before it takes its name, so a failed signature leaves none.
   const std::vector<std::string> linhas = LinhasArquivoTexto(t, dados);
-  if (assina)
-    kal::WriteLegalFile(r.arquivo, linhas, assina);
-  else
-    kal::WriteLegalFile(r.arquivo, linhas);
+  if (assina) kal::WriteLegalFile(r.arquivo, linhas, assina);
+  else kal::WriteLegalFile(r.arquivo, linhas);
   r.linhas = linhas.size();
   return r;
 }

@@ -15,13 +15,13 @@ struct Coluna {
 };
 
 constexpr Coluna kColunas[] = {
-    {"CDPRODUTO", 10, "Código"},      {"NMPRODUTO", 50, "Nome do Produto"},
-    {"CDARVPROD", 20, nullptr},       {"DTPOSIESTQ", 10, nullptr},
-    {"QTESTOQDIA", 13, nullptr},      {"SGUNIDADE", 10, nullptr},
-    {"CDPRODUTOCR", 10, nullptr},     {"NMPRODUTOCR", 50, nullptr},
-    {"CDARVPRODCR", 20, nullptr},     {"DTPOSIESTQCR", 10, nullptr},
-    {"QTESTOQDIACR", 20, nullptr},    {"CDPRODIMPFIS", 20, "Código de Barras"},
-    {"CDCEST", 9, "CEST"},            {"CDCLASFISC", 10, "NCM"},
+    {"CDPRODUTO", 10, "Código"},   {"NMPRODUTO", 50, "Nome do Produto"},
+    {"CDARVPROD", 20, nullptr},    {"DTPOSIESTQ", 10, nullptr},
+    {"QTESTOQDIA", 13, nullptr},   {"SGUNIDADE", 10, nullptr},
+    {"CDPRODUTOCR", 10, nullptr},  {"NMPRODUTOCR", 50, nullptr},
+    {"CDARVPRODCR", 20, nullptr},  {"DTPOSIESTQCR", 10, nullptr},
+    {"QTESTOQDIACR", 20, nullptr}, {"CDPRODIMPFIS", 20, "Código de Barras"},
+    {"CDCEST", 9, "CEST"},         {"CDCLASFISC", 10, "NCM"},
 };
 
 void Cria(ds::Dataset& d, int tamanhoCodigo, bool rotulos) {

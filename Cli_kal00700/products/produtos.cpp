@@ -31,9 +31,7 @@ struct Consulta {
   double vrPeAlImpFis = 0, vrPreco = 0, vrAcrescimo = 0, vrDesconto = 0, qtEstoque = 0;
 };
 
-void Mostra(std::string_view text) {
-  kal::Mensagem(text, "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr);
-}
+void Mostra(std::string_view text) { kal::Mensagem(text, "", "N", "N", kal::TTipoMsg::Erro, "", "002", 0, nullptr); }
 
 }  // namespace
 
@@ -109,7 +107,7 @@ void CarregaProdutos(const ContextoProdutos& ctx, ds::Dataset& cdsProdutosKal, d
       servicos.getDadosProduto(cdProduto, c.cdArvProd, c.nmProduto, c.cdCest, c.cdClasFisc);
       try {  // guard B: the price
         if (!ctx.dialogs) throw std::runtime_error("no price service was given to the product table");
-        const std::vector<ds::Value> params = {ctx.cdFilial, ctx.cdCliente, cdProduto, ctx.cdLoja,
+        const std::vector<ds::Value> params = {ctx.cdFilial,  ctx.cdCliente,          cdProduto,    ctx.cdLoja,
                                                std::string(), HoraPreco(ctx.agora()), std::string()};
         auto result = ctx.dialogs->ChamaFuncaoGetRetornaPreco(params, cdsRetornaPreco);
         if (auto* e = std::get_if<kal::ErrorText>(&result)) throw std::runtime_error(e->text);
@@ -129,8 +127,8 @@ void CarregaProdutos(const ContextoProdutos& ctx, ds::Dataset& cdsProdutosKal, d
         precoFalhouMostrado = true;
       }
       kal::TDateTime dtPosicao;
-      (void)servicos.getEstoqueProduto(ctx.cdFilial, cdProduto, ctx.cdLoja, cdAlmoxarife, cdLocalEstoque,
-                                       c.qtEstoque, dtPosicao);
+      (void)servicos.getEstoqueProduto(ctx.cdFilial, cdProduto, ctx.cdLoja, cdAlmoxarife, cdLocalEstoque, c.qtEstoque,
+                                       dtPosicao);
     } catch (const kal::Abort&) {
       // already shown
     } catch (const std::exception& e) {
@@ -147,9 +145,9 @@ void CarregaProdutos(const ContextoProdutos& ctx, ds::Dataset& cdsProdutosKal, d
     set("CDPRODUTO", cdProduto);
     set("NMPRODUTO", c.nmProduto);
     set("CDARVPROD", c.cdArvProd);
-    for (const char* f : {"IDPESAPROD", "QTTARAPROD", "CDFAMILISALD", "SGUNIDADE", "CDBARPRODUTO", "CDPRODINTE",
-                          "DTFINVGPROMOC", "DTINIVGPROMOC", "IDIMPPRODUTO", "IDTIPOCOMPPROD", "CDPROTECLADO",
-                          "IDORIGPRODPR"})
+    for (const char* f :
+         {"IDPESAPROD", "QTTARAPROD", "CDFAMILISALD", "SGUNIDADE", "CDBARPRODUTO", "CDPRODINTE", "DTFINVGPROMOC",
+          "DTINIVGPROMOC", "IDIMPPRODUTO", "IDTIPOCOMPPROD", "CDPROTECLADO", "IDORIGPRODPR"})
       copia(f);
     set("VRPRECITEM", c.vrPreco);
     set("VRPRECITEMCL", 0.0);

@@ -23,19 +23,19 @@ namespace cli::products {
 struct ContextoProdutos {
   std::filesystem::path stationDir;  // PRODUTOS.CDS is looked up under it
   std::string cdFilial, cdLoja, cdCliente;
-  int chave = 0;                       // the station cipher key (kal::CriptoKey())
+  int chave = 0;                         // the station cipher key (kal::CriptoKey())
   dor00002::Dialogs* dialogs = nullptr;  // the price service; none: every price is 0
   std::function<kal::TDateTime()> agora = kal::Now;
 };
 
 // The store lookups, the data module's services by default.
 struct ServicosProdutos {
-  std::function<srv::EmptyResult(const std::string&, const std::string&, std::string&, std::string&)>
-      getAlmoxarife = srv::getAlmoxarife;
-  std::function<void(const std::string&, const std::string&, std::string&, std::string&, double&)>
-      getImpostoProduto = srv::getImpostoProduto;
-  std::function<void(const std::string&, std::string&, std::string&, std::string&, std::string&)>
-      getDadosProduto = srv::getDadosProduto;
+  std::function<srv::EmptyResult(const std::string&, const std::string&, std::string&, std::string&)> getAlmoxarife =
+      srv::getAlmoxarife;
+  std::function<void(const std::string&, const std::string&, std::string&, std::string&, double&)> getImpostoProduto =
+      srv::getImpostoProduto;
+  std::function<void(const std::string&, std::string&, std::string&, std::string&, std::string&)> getDadosProduto =
+      srv::getDadosProduto;
   std::function<srv::EmptyResult(const std::string&, const std::string&, const std::string&, const std::string&,
                                  const std::string&, double&, kal::TDateTime&)>
       getEstoqueProduto = srv::getEstoqueProduto;

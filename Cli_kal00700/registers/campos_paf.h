@@ -18,14 +18,11 @@ inline const std::string& Cabe(const std::string& texto, int largura, std::strin
                                std::string_view coluna) {
   if (static_cast<int>(kal::Utf8Length(texto)) != largura)
     throw ValorForaDoCampo(std::string(registro) + ": " + std::string(coluna) + " gives \"" + texto +
-                           "\", which does not fit the field of " + std::to_string(largura) +
-                           " characters");
+                           "\", which does not fit the field of " + std::to_string(largura) + " characters");
   return texto;
 }
 
-inline std::string Texto(const ds::Dataset& row, std::string_view coluna) {
-  return row.FieldByName(coluna).AsString();
-}
+inline std::string Texto(const ds::Dataset& row, std::string_view coluna) { return row.FieldByName(coluna).AsString(); }
 
 // The product's fiscal code (its barcode), or its tree code when it has none.
 inline std::string CodigoProduto(const ds::Dataset& row) {
@@ -35,9 +32,8 @@ inline std::string CodigoProduto(const ds::Dataset& row) {
 
 // The checks of a product row: its PRODUTO record, by CDPRODUTO.
 inline std::vector<Verificacao> ChecksProduto(const std::string& cdProduto) {
-  return {{"PRODUTO", "CDPRODUTO", cdProduto},
-          {"PRODUTO", "CDARVPROD", cdProduto},
-          {"PRODUTO", "NMPRODUTO", cdProduto}};
+  return {
+      {"PRODUTO", "CDPRODUTO", cdProduto}, {"PRODUTO", "CDARVPROD", cdProduto}, {"PRODUTO", "NMPRODUTO", cdProduto}};
 }
 
 }  // namespace cli::registers::detail

@@ -29,8 +29,7 @@ constexpr const char* kUnidade = "Cli_Kal00700";
 // A packet that did not come through MensagemMetodo: its error text ends
 // the generation, naming the service.
 ds::Dataset Pacote(kal::ServerResult<ds::Dataset> result, std::string_view servico) {
-  if (auto* e = std::get_if<kal::ErrorText>(&result))
-    throw std::runtime_error(std::string(servico) + ": " + e->text);
+  if (auto* e = std::get_if<kal::ErrorText>(&result)) throw std::runtime_error(std::string(servico) + ": " + e->text);
   return std::get<ds::Dataset>(std::move(result));
 }
 
@@ -59,7 +58,7 @@ std::string NomeArquivoPafEcf(std::string_view codigoNacional, std::string_view 
 }
 
 const std::vector<std::string>& EtapasPafEcf() {
-  static const std::vector<std::string> etapas = {"U1",  "A2",  "P2",  "E2",  "E3",  "H2",  "S2",  "S3",
+  static const std::vector<std::string> etapas = {"U1",  "A2",  "P2",  "E2",  "E3",  "H2",  "S2", "S3",
                                                   "R01", "R02", "R03", "R04", "R05", "R06", "R07"};
   return etapas;
 }
@@ -85,7 +84,8 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   int etapa = 0;
   auto avanca = [&] {
     ++etapa;
-    if (amb.progresso) amb.progresso(etapa, static_cast<int>(etapas.size()), etapas[static_cast<std::size_t>(etapa - 1)]);
+    if (amb.progresso)
+      amb.progresso(etapa, static_cast<int>(etapas.size()), etapas[static_cast<std::size_t>(etapa - 1)]);
   };
 
   // The station serial and the file name. Called from the
@@ -97,7 +97,8 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   if (kal::Trim(codigo).empty())
     throw std::runtime_error("the printer type " + std::to_string(st.IDTIPOIMPFIS) +
                              " (IDTIPOIMPFIS of the station) has no national code: the registers file cannot be "
-                             "named (setting CodigoNacionalECF." + std::to_string(st.IDTIPOIMPFIS) + ")");
+                             "named (setting CodigoNacionalECF." +
+                             std::to_string(st.IDTIPOIMPFIS) + ")");
   kal::TDateTime dataNome = dtIni;
   if (!automatico && pedido.interativo == "S") dataNome = Data(pedido.dataCampo, "The start date field");
   ResultadoPafEcf resultado;
@@ -112,8 +113,8 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
                                                st.CDFILIAL, st.IDESQUEMA));
   d.cdsArqEmpresa.First();
   ValoresPaf valores;
-  valores.estabelecimento = PreparaEstabelecimento(
-      d.cdsArqEmpresa, {st.CDINSJUREMPR, st.CDINSCESTAEMPR, st.CDINSCMUNIEMPR, st.NMRAZSOCEMPR});
+  valores.estabelecimento =
+      PreparaEstabelecimento(d.cdsArqEmpresa, {st.CDINSJUREMPR, st.CDINSCESTAEMPR, st.CDINSCMUNIEMPR, st.NMRAZSOCEMPR});
   valores.cdFilial = st.CDFILIAL;
   valores.nrSerieEcf = serieEstacao;
   valores.mfAdicional = st.MFADICIONAL;
@@ -149,16 +150,15 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
     if (automatico) Carrega(*amb.cdsProdutoEstoque, srv::getProdutoBanco(st.CDFILIAL, "", ""));
     if (amb.cdsProdutoEstoque->IsEmpty() && amb.cdsProdutoAux->Active())
       Carrega(*amb.cdsProdutoEstoque, *amb.cdsProdutoAux);
-    if (amb.cdsProdutoEstoque->Active())
-      linhas.acrescenta(RegistrosE2(*amb.cdsProdutoEstoque, valores, &check));
+    if (amb.cdsProdutoEstoque->Active()) linhas.acrescenta(RegistrosE2(*amb.cdsProdutoEstoque, valores, &check));
   }
 
   avanca();
   linhas.push_back(RegistroE3(valores));
 
   avanca();
-  Carrega(d.cdsArqTrocoCart, kal::MensagemMetodo(srv::getTrocoCartao(st.CDFILIAL, st.CDCAIXA, dtIni, dtFin), true,
-                                                 0, "getTrocoCartao", kUnidade, "", st.IDESQUEMA));
+  Carrega(d.cdsArqTrocoCart, kal::MensagemMetodo(srv::getTrocoCartao(st.CDFILIAL, st.CDCAIXA, dtIni, dtFin), true, 0,
+                                                 "getTrocoCartao", kUnidade, "", st.IDESQUEMA));
   linhas.acrescenta(RegistrosH2(d.cdsArqTrocoCart, valores));
 
   // The open tables and accounts, then their items.
@@ -183,7 +183,7 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
     std::string modMarca;   // its own brand and model (DSMODMARCAECF of its row)
     bool comIdentificacao;  // R01 to R03 (the automatic mode: only the station's printer)
     std::string numeroUsuario;
-    ds::Dataset impostos;   // the tax rows of R03, from its movement packet
+    ds::Dataset impostos;  // the tax rows of R03, from its movement packet
   };
   std::vector<Impressora> impressoras;
 
@@ -202,9 +202,9 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   {
     const station::StationFile dadosTavolo = station::LoadDadosTavolo(amb.stationDir);
     const station::StationFile tavolo = station::LoadTavolo(amb.stationDir);
-    r01.programa = LeDadosPrograma(dadosTavolo.Exists() ? &dadosTavolo.Data() : nullptr,
-                                   tavolo.Exists() ? &tavolo.Data() : nullptr, nullptr, Leiaute::L0206,
-                                   kal::CriptoKey());
+    r01.programa =
+        LeDadosPrograma(dadosTavolo.Exists() ? &dadosTavolo.Data() : nullptr,
+                        tavolo.Exists() ? &tavolo.Data() : nullptr, nullptr, Leiaute::L0206, kal::CriptoKey());
   }
   r01.nomeAlterado = AlteracaoR01(check);
   r01.cnpjEmpresa = srv::getCNPJEmpresa(st.CDFILIAL);
@@ -221,8 +221,8 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   };
 
   avanca();
-  const std::string contexto = st.CDFILIAL + " - " + st.CDCAIXA + " - " + kal::DateTimeToStr(dtIni) + " - " +
-                               kal::DateTimeToStr(dtFin);
+  const std::string contexto =
+      st.CDFILIAL + " - " + st.CDCAIXA + " - " + kal::DateTimeToStr(dtIni) + " - " + kal::DateTimeToStr(dtFin);
   for (d.cdsImpfis.First(); !d.cdsImpfis.Eof(); d.cdsImpfis.Next()) {
     Impressora imp;
     imp.serie = d.cdsImpfis.FieldByName("NRSERIEIMPRPERS").AsString();
@@ -268,8 +268,7 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   SerieRepetida serie;
   avanca();
   for (const Impressora& imp : impressoras) {
-    Carrega(d.cdsDadosVenda,
-            Pacote(srv::DadosVenda(imp.serie, st.CDFILIAL, imp.caixa, dtIni, dtFin), "DadosVenda"));
+    Carrega(d.cdsDadosVenda, Pacote(srv::DadosVenda(imp.serie, st.CDFILIAL, imp.caixa, dtIni, dtFin), "DadosVenda"));
     linhas.acrescenta(LinhasR04(d.cdsDadosVenda, valoresDe(imp), check, {}, serie));
     Libera(d.cdsDadosVenda, "adqDadosVenda");
   }

@@ -59,8 +59,8 @@ struct PedidoPafEcf {
 // What the generation works with.
 struct AmbientePafEcf {
   const station::StationValues* station = nullptr;
-  std::filesystem::path stationDir;  // the station files (TAVOLO.CDS, DADOSTAVOLO.CDS)
-  std::filesystem::path diretorio;   // where the file is written (Dados/MenuFiscal)
+  std::filesystem::path stationDir;            // the station files (TAVOLO.CDS, DADOSTAVOLO.CDS)
+  std::filesystem::path diretorio;             // where the file is written (Dados/MenuFiscal)
   dor00001::FiscalPrinter* printer = nullptr;  // national code and signature (route A)
   AlteracaoCheck* check = nullptr;             // the alteration checks of the registers
   DadosPafEcf* dados = nullptr;

@@ -21,8 +21,7 @@ namespace {
 constexpr const char* kUnidade = "Cli_Kal00700";
 
 ds::Dataset Pacote(kal::ServerResult<ds::Dataset> result, std::string_view servico) {
-  if (auto* e = std::get_if<kal::ErrorText>(&result))
-    throw std::runtime_error(std::string(servico) + ": " + e->text);
+  if (auto* e = std::get_if<kal::ErrorText>(&result)) throw std::runtime_error(std::string(servico) + ": " + e->text);
   return std::get<ds::Dataset>(std::move(result));
 }
 
@@ -83,8 +82,8 @@ ResultadoPafNfce GeraPafNfce(const PedidoPafNfce& pedido, AmbientePafNfce& amb) 
                                                st.CDFILIAL, st.IDESQUEMA));
   d.cdsArqEmpresa.First();
   ValoresPaf valores;
-  valores.estabelecimento = PreparaEstabelecimento(
-      d.cdsArqEmpresa, {st.CDINSJUREMPR, st.CDINSCESTAEMPR, st.CDINSCMUNIEMPR, st.NMRAZSOCEMPR});
+  valores.estabelecimento =
+      PreparaEstabelecimento(d.cdsArqEmpresa, {st.CDINSJUREMPR, st.CDINSCESTAEMPR, st.CDINSCMUNIEMPR, st.NMRAZSOCEMPR});
   valores.cdFilial = st.CDFILIAL;
 
   // The stock date of E2: the last cash turn (the service also fixes it in the store).

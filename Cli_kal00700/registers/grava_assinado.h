@@ -7,9 +7,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -19,8 +19,7 @@ namespace cli::registers {
 
 inline void GravaAssinado(const std::filesystem::path& destino, std::string_view bytes,
                           const std::function<void(const std::filesystem::path&)>& assina) {
-  const std::filesystem::path novo =
-      destino.parent_path() / ("." + destino.filename().string() + ".novo");
+  const std::filesystem::path novo = destino.parent_path() / ("." + destino.filename().string() + ".novo");
   struct Remove {
     const std::filesystem::path& p;
     bool ativo = true;

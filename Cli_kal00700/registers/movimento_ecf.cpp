@@ -26,8 +26,7 @@ void Carrega(ds::Dataset& destino, const ds::Dataset& pacote) {
 
 std::string NomeArquivoMovimentoEcf(std::string_view codigoNacional, std::string_view serieEstacao,
                                     kal::TDateTime hoje) {
-  return std::string(codigoNacional) + ParteSerieArquivo(serieEstacao) + kal::FormatDateTime("ddmmyyyy", hoje) +
-         ".txt";
+  return std::string(codigoNacional) + ParteSerieArquivo(serieEstacao) + kal::FormatDateTime("ddmmyyyy", hoje) + ".txt";
 }
 
 std::string GeraMovimentoEcf(const std::string& serie, const std::string& serieCampo, kal::TDateTime dataIni,
@@ -55,16 +54,16 @@ std::string GeraMovimentoEcf(const std::string& serie, const std::string& serieC
   const std::string serieConsulta = serieCampo.empty() ? serie : serieCampo;
 
   // The seven packets of the printer's movement.
-  const std::string contexto = st.CDFILIAL + " - " + st.CDCAIXA + " - " + kal::DateTimeToStr(dataIni) + " - " +
-                               kal::DateTimeToStr(dataFin);
+  const std::string contexto =
+      st.CDFILIAL + " - " + st.CDCAIXA + " - " + kal::DateTimeToStr(dataIni) + " - " + kal::DateTimeToStr(dataFin);
   auto movto = amb.busca ? amb.busca(st.CDFILIAL, st.CDCAIXA, serieConsulta, st.CDFILIAL, st.CDCAIXA, dataIni, dataFin)
                          : srv::getDadosMovtoECF(st.CDFILIAL, st.CDCAIXA, serieConsulta, st.CDFILIAL, st.CDCAIXA,
                                                  dataIni, dataFin);
   const std::vector<ds::Dataset> pacotes =
       kal::MensagemMetodo(std::move(movto), true, 0, "getDadosMovtoEcf", kUnidade, contexto, st.IDESQUEMA);
   if (pacotes.size() != srv::kMovtoPackets)
-    throw std::runtime_error("getDadosMovtoEcf returned " + std::to_string(pacotes.size()) +
-                             " packets instead of " + std::to_string(srv::kMovtoPackets));
+    throw std::runtime_error("getDadosMovtoEcf returned " + std::to_string(pacotes.size()) + " packets instead of " +
+                             std::to_string(srv::kMovtoPackets));
   Carrega(d.cdsReducaoZ, pacotes[srv::kMovtoReducaoZ]);
   Carrega(d.cdsImpostoRedZ, pacotes[srv::kMovtoImpostoRedZ]);
   Carrega(d.cdsDadosVenda, pacotes[srv::kMovtoDadosVenda]);

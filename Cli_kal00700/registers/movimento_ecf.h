@@ -29,13 +29,13 @@ std::string NomeArquivoMovimentoEcf(std::string_view codigoNacional, std::string
                                     kal::TDateTime hoje);
 
 using BuscaMovtoEcf = std::function<kal::ServerResult<std::vector<ds::Dataset>>(
-    const std::string& cdFilial, const std::string& cdCaixa, const std::string& nrSerie,
-    const std::string& cdFilialMov, const std::string& cdCaixaMov, kal::TDateTime dtIni, kal::TDateTime dtFin)>;
+    const std::string& cdFilial, const std::string& cdCaixa, const std::string& nrSerie, const std::string& cdFilialMov,
+    const std::string& cdCaixaMov, kal::TDateTime dtIni, kal::TDateTime dtFin)>;
 
 struct AmbienteMovimentoEcf {
   const station::StationValues* station = nullptr;
-  std::filesystem::path stationDir;  // TAVOLO.CDS, DADOSTAVOLO.CDS, ARQUIVOSTVLMD5.CDS
-  std::filesystem::path diretorio;   // Dados/MenuFiscal
+  std::filesystem::path stationDir;            // TAVOLO.CDS, DADOSTAVOLO.CDS, ARQUIVOSTVLMD5.CDS
+  std::filesystem::path diretorio;             // Dados/MenuFiscal
   dor00001::FiscalPrinter* printer = nullptr;  // national code and signature (route A)
   AlteracaoCheck* check = nullptr;             // null: the store's counters
   DadosPafEcf* dados = nullptr;                // receives the packets; null: the call's own

@@ -14,9 +14,8 @@ FixedRecord& FixedRecord::put(int pos, int width, std::string_view text) {
                       std::to_string(next_) + " was expected");
   const auto chars = static_cast<int>(kal::Utf8Length(text));
   if (chars != width)
-    throw LayoutError(name_ + ": field at position " + std::to_string(pos) + " has " +
-                      std::to_string(chars) + " characters instead of " + std::to_string(width) +
-                      ": \"" + std::string(text) + "\"");
+    throw LayoutError(name_ + ": field at position " + std::to_string(pos) + " has " + std::to_string(chars) +
+                      " characters instead of " + std::to_string(width) + ": \"" + std::string(text) + "\"");
   if (pos + width - 1 > length_)
     throw LayoutError(name_ + ": field at position " + std::to_string(pos) + " runs past character " +
                       std::to_string(length_));

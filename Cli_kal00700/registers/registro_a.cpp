@@ -1,6 +1,6 @@
+#include "Cli_kal00700/registers/registro_a.h"
 #include "Cli_kal00700/registers/campos_paf.h"
 #include "Cli_kal00700/registers/record.h"
-#include "Cli_kal00700/registers/registro_a.h"
 #include "kal/rtl.h"
 #include "kal/text.h"
 

@@ -1,7 +1,7 @@
+#include "Cli_kal00700/registers/registro_h.h"
 #include "Cli_kal00700/format/format.h"
 #include "Cli_kal00700/registers/campos_paf.h"
 #include "Cli_kal00700/registers/record.h"
-#include "Cli_kal00700/registers/registro_h.h"
 #include "kal/text.h"
 
 namespace cli::registers {

@@ -1,7 +1,7 @@
+#include "Cli_kal00700/registers/registro_j.h"
 #include "Cli_kal00700/format/format.h"
 #include "Cli_kal00700/registers/campos_paf.h"
 #include "Cli_kal00700/registers/record.h"
-#include "Cli_kal00700/registers/registro_j.h"
 #include "Cli_kal00700/registers/rules.h"
 #include "kal/rtl.h"
 #include "kal/text.h"

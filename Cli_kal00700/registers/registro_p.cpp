@@ -77,8 +77,9 @@ Linhas RegistrosP2(ds::Dataset& cdsProdutosKal, const ValoresPaf& valores, Alter
   if (!foraDaLoja.empty()) {
     std::string codigos;
     for (const auto& c : foraDaLoja) codigos += (codigos.empty() ? "" : ", ") + c;
-    kal::Mensagem("P2: the products " + codigos + " of the station's product file are not in the store; they "
-                  "were left out of the file.",
+    kal::Mensagem("P2: the products " + codigos +
+                      " of the station's product file are not in the store; they "
+                      "were left out of the file.",
                   "", "N", "N", kal::TTipoMsg::Aviso, "", "002", 0, nullptr);
   }
   return linhas;

@@ -32,8 +32,8 @@ std::string SerieRepetida::serie(std::string_view daLinha) {
   return ultima_;
 }
 
-DadosPrograma LeDadosPrograma(const ds::Dataset* dadosTavolo, const ds::Dataset* tavolo,
-                              const ds::Dataset* arquivosMd5, Leiaute leiaute, int chave) {
+DadosPrograma LeDadosPrograma(const ds::Dataset* dadosTavolo, const ds::Dataset* tavolo, const ds::Dataset* arquivosMd5,
+                              Leiaute leiaute, int chave) {
   DadosPrograma p;
   const bool l0201 = leiaute == Leiaute::L0201;
   // A field that does not decipher to text (a wrong key) names its file.
@@ -91,8 +91,7 @@ bool AlteracaoEmpresa(AlteracaoCheck& check, std::string_view cdEmpresa) {
 }
 
 bool AlteracaoImpressora(AlteracaoCheck& check, std::string_view cdFilial, std::string_view serieDigitada) {
-  return VerificaGrupo(check,
-                       {{"IMPFISPERS", "NRSERIEIMPRPERS", std::string(cdFilial) + std::string(serieDigitada)}});
+  return VerificaGrupo(check, {{"IMPFISPERS", "NRSERIEIMPRPERS", std::string(cdFilial) + std::string(serieDigitada)}});
 }
 
 bool AlteracaoFilial(AlteracaoCheck& check, std::string_view cdFilial) {
@@ -100,8 +99,8 @@ bool AlteracaoFilial(AlteracaoCheck& check, std::string_view cdFilial) {
 }
 
 bool IdentificacaoFalhou(const DadosPrograma& programa, std::string_view serieEstacao,
-                         std::string_view nrSerieEcfConfigurada, bool empresaAlterada,
-                         bool impressoraAlterada, bool filialAlterada) {
+                         std::string_view nrSerieEcfConfigurada, bool empresaAlterada, bool impressoraAlterada,
+                         bool filialAlterada) {
   return serieEstacao != nrSerieEcfConfigurada || empresaAlterada ||
          programa.cnpjDesenvolvedora != programa.cnpjDesenvolvedoraPlano ||
          programa.nomePrograma != programa.nomeProgramaPlano || programa.md5ArquivoExe != programa.md5TvlExe ||
@@ -186,8 +185,7 @@ std::string LinhaR02(const ds::Dataset& red, const ValoresMovimento& v, Alteraca
                                               {"REDUCAOZ", "DTREDUCAOZ", k},
                                               {"REDUCAOZ", "DTEMISREDZ", k},
                                               {"REDUCAOZ", "VRVENBRUREDZ", k}});
-  const std::string modelo =
-      ModeloDaReducao(red, v, l0206 ? GrafiaModelo::R02_0206 : GrafiaModelo::Padrao);
+  const std::string modelo = ModeloDaReducao(red, v, l0206 ? GrafiaModelo::R02_0206 : GrafiaModelo::Padrao);
   const int coo = l0206 ? 9 : 6;  // 0201 has a six-digit COO; the fields after it move left
   const int s = 9 - coo;
   const kal::TDateTime emissao = red.FieldByName("DTEMISREDZ").AsDateTime();
@@ -282,21 +280,20 @@ std::vector<std::string> LinhasR03DaReducao(const ds::Dataset& red, ds::Dataset&
   for (cdsImpostoRedZ.First(); !cdsImpostoRedZ.Eof(); cdsImpostoRedZ.Next()) {
     if (!MesmaReducao(cdsImpostoRedZ, red)) continue;
     const std::string kt = ChaveImposto(cdsImpostoRedZ);
-    const bool alterado = VerificaGrupo(
-        check, grupo({{"IMPOSTOREDZ", "NRSEQALIQIMPRZ", kt}, {"IMPOSTOREDZ", "VRALIQIMPRZ", kt}}));
+    const bool alterado =
+        VerificaGrupo(check, grupo({{"IMPOSTOREDZ", "NRSEQALIQIMPRZ", kt}, {"IMPOSTOREDZ", "VRALIQIMPRZ", kt}}));
     // The tax row's CRZ is its text, not read as a number.
     const std::string crzImposto = kal::Ajusta(kal::Utf8Substr(Texto(cdsImpostoRedZ, "NRREDREDZ"), 0, 6), 6);
-    lines.push_back(LinhaR03(Texto(cdsImpostoRedZ, "NRSERIEREDZ"), PreencheInterrogacao(modelo, 20, alterado),
-                             crzImposto,
-                             CodigoTotalizador(Texto(cdsImpostoRedZ, "NRSEQALIQIMPRZ"),
-                                               cdsImpostoRedZ.FieldByName("VRALIQIMPRZ").AsFloat()),
-                             Valor(cdsImpostoRedZ.FieldByName("VRBCALCIMPRZ").AsFloat(), 13), v));
+    lines.push_back(LinhaR03(
+        Texto(cdsImpostoRedZ, "NRSERIEREDZ"), PreencheInterrogacao(modelo, 20, alterado), crzImposto,
+        CodigoTotalizador(Texto(cdsImpostoRedZ, "NRSEQALIQIMPRZ"), cdsImpostoRedZ.FieldByName("VRALIQIMPRZ").AsFloat()),
+        Valor(cdsImpostoRedZ.FieldByName("VRBCALCIMPRZ").AsFloat(), 13), v));
   }
   return lines;
 }
 
-std::vector<std::string> LinhasR03(ds::Dataset& cdsReducaoZ, ds::Dataset& cdsTotalizadores,
-                                   ds::Dataset& cdsImpostoRedZ, const ValoresMovimento& v, AlteracaoCheck& check) {
+std::vector<std::string> LinhasR03(ds::Dataset& cdsReducaoZ, ds::Dataset& cdsTotalizadores, ds::Dataset& cdsImpostoRedZ,
+                                   const ValoresMovimento& v, AlteracaoCheck& check) {
   std::vector<std::string> lines;
   for (cdsReducaoZ.First(); !cdsReducaoZ.Eof(); cdsReducaoZ.Next()) {
     auto part = LinhasR03DaReducao(cdsReducaoZ, cdsTotalizadores, cdsImpostoRedZ, v, check);
@@ -330,8 +327,7 @@ double Trunca2(double value) {
   return std::trunc(centavos) / 100;
 }
 
-std::string LinhaR04(const ds::Dataset& d, const ValoresMovimento& v, AlteracaoCheck& check,
-                     SerieRepetida& serie) {
+std::string LinhaR04(const ds::Dataset& d, const ValoresMovimento& v, AlteracaoCheck& check, SerieRepetida& serie) {
   const bool l0206 = v.leiaute == Leiaute::L0206;
   const std::string k = ChaveVenda(d);
   const bool alterado = VerificaGrupo(check, {{"VENDA", "NRSERIEIMPVND", k},
@@ -358,10 +354,8 @@ std::string LinhaR04(const ds::Dataset& d, const ValoresMovimento& v, AlteracaoC
   }
 
   std::string ordem;
-  if (l0206)
-    ordem = acrescimo != 0 ? "A" : desconto != 0 ? "D" : " ";
-  else
-    ordem = desconto < acrescimo ? "A" : "D";
+  if (l0206) ordem = acrescimo != 0 ? "A" : desconto != 0 ? "D" : " ";
+  else ordem = desconto < acrescimo ? "A" : "D";
 
   // The buyer's document as digits (and the letters of a new CNPJ), as H2
   // writes it: the store may hold it punctuated.
@@ -415,7 +409,7 @@ std::string LinhaR05(const ds::Dataset& d, const ValoresMovimento& v, AlteracaoC
   const double quantidade = Numero(d, "QTPRODVEND");
   const double unitario = Numero(d, "VRUNITVEND");
   const bool cancelado = Texto(d, "IDCANCELADO") == "S";
-  const int w = l0206 ? 9 : 6;   // COO and CCF
+  const int w = l0206 ? 9 : 6;     // COO and CCF
   const int wc = l0206 ? 14 : 20;  // the product code takes the six characters 0201 saves
 
   FixedRecord r("R05", TamanhoRegistro("R05", v.leiaute));
@@ -546,8 +540,7 @@ std::vector<std::string> LinhasR06(ds::Dataset& cdsDocsEmitidos, const ValoresMo
   return lines;
 }
 
-std::vector<std::string> LinhasR07(ds::Dataset& cdsMeiosPagamentos, const ValoresMovimento& v,
-                                   AlteracaoCheck& check) {
+std::vector<std::string> LinhasR07(ds::Dataset& cdsMeiosPagamentos, const ValoresMovimento& v, AlteracaoCheck& check) {
   std::vector<std::string> lines;
   for (cdsMeiosPagamentos.First(); !cdsMeiosPagamentos.Eof(); cdsMeiosPagamentos.Next()) {
     const std::string tipo = Texto(cdsMeiosPagamentos, "IDTIPOMOVIVE");

@@ -76,8 +76,8 @@ struct DadosPrograma {
 // ARQUIVOSTVLMD5.CDS. Enciphered fields are deciphered with `chave`. A
 // listed field missing from a file throws the dataset's field-not-found
 // error. A digest list without a "TVL.EXE" row gives an empty digest.
-DadosPrograma LeDadosPrograma(const ds::Dataset* dadosTavolo, const ds::Dataset* tavolo,
-                              const ds::Dataset* arquivosMd5, Leiaute leiaute, int chave);
+DadosPrograma LeDadosPrograma(const ds::Dataset* dadosTavolo, const ds::Dataset* tavolo, const ds::Dataset* arquivosMd5,
+                              Leiaute leiaute, int chave);
 
 // What R01 takes besides the printer row and its first reduction.
 struct EntradaR01 {
@@ -107,8 +107,8 @@ bool AlteracaoFilial(AlteracaoCheck& check, std::string_view cdFilial);
 // field, the executable's digest is not the listed one, or one of the three
 // records above was altered.
 bool IdentificacaoFalhou(const DadosPrograma& programa, std::string_view serieEstacao,
-                         std::string_view nrSerieEcfConfigurada, bool empresaAlterada,
-                         bool impressoraAlterada, bool filialAlterada);
+                         std::string_view nrSerieEcfConfigurada, bool empresaAlterada, bool impressoraAlterada,
+                         bool filialAlterada);
 
 // One R01 line: the printer at the cursor of cdsImpfis (NRSERIEIMPRPERS,
 // NRECFIMPRPERS) and the first row of its cdsReducaoZ (brand and model).
@@ -125,8 +125,8 @@ std::vector<std::string> LinhasR02(ds::Dataset& cdsReducaoZ, const ValoresMovime
 // The R03 lines of every reduction of cdsReducaoZ, reduction by reduction:
 // the fixed totalizers above 0, "OPNF" with the reduction's row of
 // cdsTotalizadores (0 when it has none), then its tax rows of cdsImpostoRedZ.
-std::vector<std::string> LinhasR03(ds::Dataset& cdsReducaoZ, ds::Dataset& cdsTotalizadores,
-                                   ds::Dataset& cdsImpostoRedZ, const ValoresMovimento& v, AlteracaoCheck& check);
+std::vector<std::string> LinhasR03(ds::Dataset& cdsReducaoZ, ds::Dataset& cdsTotalizadores, ds::Dataset& cdsImpostoRedZ,
+                                   const ValoresMovimento& v, AlteracaoCheck& check);
 // The same for the reduction at the cursor of cdsReducaoZ only.
 std::vector<std::string> LinhasR03DaReducao(const ds::Dataset& cdsReducaoZ, ds::Dataset& cdsTotalizadores,
                                             ds::Dataset& cdsImpostoRedZ, const ValoresMovimento& v,
@@ -155,7 +155,6 @@ std::vector<std::string> LinhasR06(ds::Dataset& cdsDocsEmitidos, const ValoresMo
 // One R07 line per payment row of cdsMeiosPagamentos, without the rows of
 // kind "G" (and, in layout 0201, "S"). A counter that is not an integer
 // throws kal::EConvertError.
-std::vector<std::string> LinhasR07(ds::Dataset& cdsMeiosPagamentos, const ValoresMovimento& v,
-                                   AlteracaoCheck& check);
+std::vector<std::string> LinhasR07(ds::Dataset& cdsMeiosPagamentos, const ValoresMovimento& v, AlteracaoCheck& check);
 
 }  // namespace cli::registers

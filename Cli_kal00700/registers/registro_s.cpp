@@ -40,8 +40,8 @@ FixedRecord& Abertura(FixedRecord& r, const ds::Dataset& row, const ValoresPaf& 
 }
 
 std::string TotalS2(const ds::Dataset& row) {
-  return Cabe(cli::RetiraVirgula(kal::FormatFloat("00000000000.00", row.FieldByName("TOTIT").AsFloat())), 13,
-              "S2", "TOTIT");
+  return Cabe(cli::RetiraVirgula(kal::FormatFloat("00000000000.00", row.FieldByName("TOTIT").AsFloat())), 13, "S2",
+              "TOTIT");
 }
 
 }  // namespace
@@ -85,8 +85,7 @@ BuscaCoo BuscaCooDoPacote(ds::Dataset& cooPeriodo) {
   const ds::Field& venda = p.FieldByName("NRVENDAREST");
   const ds::Field& ecf = p.FieldByName("ECF_PARCIAL");
   const ds::Field& coo = p.FieldByName("COO_PARCIAL");
-  for (p.First(); !p.Eof(); p.Next())
-    indice->linhas[venda.AsString()].push_back({ecf.AsValue(), coo.AsValue()});
+  for (p.First(); !p.Eof(); p.Next()) indice->linhas[venda.AsString()].push_back({ecf.AsValue(), coo.AsValue()});
   indice->vazio.GetFieldDefs().Add("ECF_PARCIAL", ds::FieldType::String, 30);
   indice->vazio.GetFieldDefs().Add("COO_PARCIAL", ds::FieldType::String, 10);
   indice->vazio.CreateDataSet();

@@ -1,5 +1,5 @@
-#include "Cli_kal00700/registers/record.h"
 #include "Cli_kal00700/registers/registro_u.h"
+#include "Cli_kal00700/registers/record.h"
 #include "kal/rtl.h"
 #include "kal/text.h"
 

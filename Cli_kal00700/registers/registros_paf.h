@@ -32,7 +32,8 @@
 //
 // Each register function turns the rows of its dataset (the packet of its
 // service, loaded as the form loads it) and the prepared values into the
-// register's lines, in the dataset's order; none fetches anything itself. A walk leaves the dataset's cursor at its end.
+// register's lines, in the dataset's order; none fetches anything itself. A walk leaves the dataset's cursor at its
+// end.
 //
 // Where the fiscal rules mark records changed outside the program, the
 // function takes the alteration check; nullptr makes no check (the PAF-NFC-e

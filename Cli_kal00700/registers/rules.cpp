@@ -80,8 +80,7 @@ std::string PreencheInterrogacao(std::string_view value, int width, bool alterad
 }
 
 std::string CodigoTotalizador(std::string_view sequencia, double aliquota) {
-  if (kal::TryStrToInt(sequencia))
-    return kal::Ajusta(sequencia, 2) + "T" + cli::ValorDigitos(aliquota, 4);
+  if (kal::TryStrToInt(sequencia)) return kal::Ajusta(sequencia, 2) + "T" + cli::ValorDigitos(aliquota, 4);
   if (sequencia == "FF") return "F1     ";
   if (sequencia == "II") return "I1     ";
   if (sequencia == "NN") return "N1     ";
@@ -89,9 +88,7 @@ std::string CodigoTotalizador(std::string_view sequencia, double aliquota) {
 }
 
 namespace {
-std::string Texto(const ds::Dataset& row, std::string_view column) {
-  return row.FieldByName(column).AsString();
-}
+std::string Texto(const ds::Dataset& row, std::string_view column) { return row.FieldByName(column).AsString(); }
 }  // namespace
 
 std::string ChaveReducao(const ds::Dataset& row) {
@@ -100,8 +97,7 @@ std::string ChaveReducao(const ds::Dataset& row) {
 }
 
 std::string ChaveImposto(const ds::Dataset& row) {
-  return ChaveReducao(row) + Texto(row, "CDIMPOSTO") +
-         kal::FloatToStr(row.FieldByName("VRALIQIMPRZ").AsFloat());
+  return ChaveReducao(row) + Texto(row, "CDIMPOSTO") + kal::FloatToStr(row.FieldByName("VRALIQIMPRZ").AsFloat());
 }
 
 std::string ChaveVenda(const ds::Dataset& row) {

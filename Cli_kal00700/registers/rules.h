@@ -110,8 +110,7 @@ std::string ChaveDocumento(const ds::Dataset& row);
 
 // The counter the database triggers write for a changed record:
 // "HTVL" + table in upper case + column in upper case + key (unchanged).
-std::string TextoContadorAlteracao(std::string_view tabela, std::string_view campo,
-                                   std::string_view chave);
+std::string TextoContadorAlteracao(std::string_view tabela, std::string_view campo, std::string_view chave);
 
 // Whether a record (or, with kChaveTabela, any record of the table) was
 // changed outside the program: getVerificaAlteracao(table, column, key).

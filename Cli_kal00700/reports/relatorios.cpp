@@ -37,10 +37,13 @@ Geometria GeometriaImpNF(std::string_view idTipoImpNf3) {
 
 Geometria GeometriaImpFiscal(int t) {
   switch (t) {
-    case 3: case 4: case 5: case 6: case 17: case 25:
-      return {57, "\n\r"};
-    case 28:
-      return {46, "\n"};
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 17:
+    case 25: return {57, "\n\r"};
+    case 28: return {46, "\n"};
     default:
       // 1, 2, 14, 18 to 24, 27, 29, 31 to 34, and the types the table lacks.
       return {48, "\n"};
@@ -67,12 +70,8 @@ std::string TextoMesasAbertas(ds::Dataset& mesas, const Geometria& g) {
     if (primeiro || grupo != anterior) {
       t += nl;
       switch (grupo) {
-        case GrupoMesa::Mesa:
-          t += "Mesas Abertas:" + nl + "Nr da Mesa       Data/Hora de abertura" + nl;
-          break;
-        case GrupoMesa::Pedido:
-          t += "Pedidos Abertos:" + nl + "Nr do Pedido     Data/Hora de abertura" + nl;
-          break;
+        case GrupoMesa::Mesa: t += "Mesas Abertas:" + nl + "Nr da Mesa       Data/Hora de abertura" + nl; break;
+        case GrupoMesa::Pedido: t += "Pedidos Abertos:" + nl + "Nr do Pedido     Data/Hora de abertura" + nl; break;
         case GrupoMesa::ContaCliente:
           t += "Conta Cliente Abertas:" + nl + "Nr da Conta Cliente    Data/Hora de abertura" + nl;
           break;
@@ -81,15 +80,9 @@ std::string TextoMesasAbertas(ds::Dataset& mesas, const Geometria& g) {
       anterior = grupo;
     }
     switch (grupo) {
-      case GrupoMesa::Mesa:
-        t += texto(mesas, "NRMESA") + std::string(13, ' ') + abertura(mesas) + nl;
-        break;
-      case GrupoMesa::Pedido:
-        t += texto(mesas, "NRCOMANDA") + std::string(7, ' ') + abertura(mesas) + nl;
-        break;
-      case GrupoMesa::ContaCliente:
-        t += comanda + std::string(13, ' ') + abertura(mesas) + nl;
-        break;
+      case GrupoMesa::Mesa: t += texto(mesas, "NRMESA") + std::string(13, ' ') + abertura(mesas) + nl; break;
+      case GrupoMesa::Pedido: t += texto(mesas, "NRCOMANDA") + std::string(7, ' ') + abertura(mesas) + nl; break;
+      case GrupoMesa::ContaCliente: t += comanda + std::string(13, ' ') + abertura(mesas) + nl; break;
     }
   }
   return t + nl + nl;
@@ -179,8 +172,8 @@ std::string TextoMeiosPagamento(ds::Dataset& a2, std::string_view dataIni, std::
       const std::string tipo = kal::Trim(texto(a2, "TIPO"));
       const double total = a2.FieldByName("TOTAL").AsFloat();
       auto& linhas = dias[dia];
-      auto it = std::find_if(linhas.begin(), linhas.end(),
-                             [&](const Linha& l) { return l.meio == meio && l.tipo == tipo; });
+      auto it =
+          std::find_if(linhas.begin(), linhas.end(), [&](const Linha& l) { return l.meio == meio && l.tipo == tipo; });
       if (it == linhas.end()) linhas.push_back({meio, tipo, total});
       else it->total += total;
     }
@@ -218,8 +211,8 @@ std::string TextoIdentificacao(const ds::Dataset& identPaf, std::string_view tit
     return f && !f->IsNull() ? kal::Uncripto(f->AsString(), chave) : std::string();
   };
   const std::pair<const char*, const char*> linhas[] = {
-      {"CNPJ: ", "NRCNPJZELMORA"},   {"Razão Social: ", "DSRAZAOSOCIZEL"},    {"Endereço: ", "DSENDEZELMORA"},
-      {"Telefone: ", "DSTELEFONEZEL"}, {"Contato: ", "NMRESPONSIST"},          {"Nome Comercial: ", "DSNOMECOMERCIAL"},
+      {"CNPJ: ", "NRCNPJZELMORA"},     {"Razão Social: ", "DSRAZAOSOCIZEL"}, {"Endereço: ", "DSENDEZELMORA"},
+      {"Telefone: ", "DSTELEFONEZEL"}, {"Contato: ", "NMRESPONSIST"},        {"Nome Comercial: ", "DSNOMECOMERCIAL"},
       {"Versão: ", "DSVERSAOTAVOLO"}};
   std::string t = kal::Centraliza(titulo, g.colunas) + g.nl + kal::Replicate("-", g.colunas) + g.nl;
   for (const auto& [rotulo, nome] : linhas) t += rotulo + campo(nome) + g.nl;

@@ -31,6 +31,7 @@ using SV = StationValues;
 
 // The fields of each start-up file, in the order they are read.
 const std::vector<Entry> kParametros = {
+    // clang-format off
     {"CDFILIAL", &SV::CDFILIAL},           {"IDTIPOIMPFIS", &SV::IDTIPOIMPFIS},
     {"CDPORTAIMPFIS", &SV::CDPORTAIMPFIS}, {"IDESQUEMA", &SV::IDESQUEMA},
     {"CDLOJA", &SV::CDLOJA},               {"CDCAIXA", &SV::CDCAIXA},
@@ -45,6 +46,7 @@ const std::vector<Entry> kParametros = {
     {"IPSERVER", &SV::IPSERVER},           {"INPORT", &SV::INPORT},
     {"IPSERVPRI", &SV::IPSERVPRI},         {"IPSERVSEC", &SV::IPSERVSEC},
     {"SISTEMATVLNFCE", &SV::SISTEMATVLNFCE}, {"IDTIPOIMPNF3", &SV::IDTIPOIMPNF3},
+    // clang-format on
     {"CDPORTIMPNF3", &SV::CDPORTIMPNF3},
 };
 const std::vector<Entry> kUsuarioImp = {
@@ -95,7 +97,9 @@ fs::path TavoloPath(const fs::path& dir) { return locate(dir, {"Tavolo.cds"}); }
 fs::path RelatorioGerPath(const fs::path& dir) { return locate(dir, {"Dados", "Cadastros", "RelatorioGer.cds"}); }
 fs::path DadosTavoloPath(const fs::path& dir) { return locate(dir, {"DADOS", "CADASTROS", "DADOSTAVOLO.CDS"}); }
 fs::path ArquivosTvlMd5Path(const fs::path& dir) { return locate(dir, {"DADOS", "CADASTROS", "ARQUIVOSTVLMD5.CDS"}); }
-fs::path ArquivosTvlMd5TxtPath(const fs::path& dir) { return locate(dir, {"DADOS", "CADASTROS", "ARQUIVOSTVLMD5.TXT"}); }
+fs::path ArquivosTvlMd5TxtPath(const fs::path& dir) {
+  return locate(dir, {"DADOS", "CADASTROS", "ARQUIVOSTVLMD5.TXT"});
+}
 fs::path ProdutosPath(const fs::path& dir) { return locate(dir, {"DADOS", "CADASTROS", "PRODUTOS.CDS"}); }
 fs::path EstoquePath(const fs::path& dir) { return locate(dir, {"DADOS", "CADASTROS", "ESTOQUE.CDS"}); }
 
@@ -119,8 +123,7 @@ std::vector<ListedValue> ListValues(const StationValues& values) {
   std::vector<ListedValue> out;
   for (const FileTable& t : kStartupFiles)
     for (const Entry& e : *t.entries)
-      out.push_back({t.file, e.field,
-                     std::visit([&](auto member) { return ds::Value(values.*member); }, e.member)});
+      out.push_back({t.file, e.field, std::visit([&](auto member) { return ds::Value(values.*member); }, e.member)});
   return out;
 }
 
@@ -233,8 +236,8 @@ void GravaEstoqueCds(const ds::Dataset& produtos, const fs::path& dir) {
     std::vector<ds::Value> out;
     out.reserve(source.size());
     for (std::size_t k = 0; k < source.size(); ++k)
-      out.push_back(ds::ConvertValue(values[static_cast<std::size_t>(source[k])],
-                                     estoque.GetFieldDefs()[static_cast<int>(k)]));
+      out.push_back(
+          ds::ConvertValue(values[static_cast<std::size_t>(source[k])], estoque.GetFieldDefs()[static_cast<int>(k)]));
     estoque.AppendRow(std::move(out));
   }
   ds::SavePacketFile(estoque, EstoquePath(dir), ds::PacketFormat::Binary);

@@ -49,8 +49,8 @@ struct StationValues {
   // PARAMETROSTVL.CDS
   std::string CDFILIAL;
   int IDTIPOIMPFIS = 0;
-  std::string CDPORTAIMPFIS, IDESQUEMA, CDLOJA, CDCAIXA, DSDIRCAD, CDINSJUREMPR, CDINSCMUNIEMPR,
-      NMRAZSOCEMPR, CDEMPRESA, CDINSCESTAEMPR, NRECFCAIXA, NRSERIEECF, DATAATUIMP, REDIMP;
+  std::string CDPORTAIMPFIS, IDESQUEMA, CDLOJA, CDCAIXA, DSDIRCAD, CDINSJUREMPR, CDINSCMUNIEMPR, NMRAZSOCEMPR,
+      CDEMPRESA, CDINSCESTAEMPR, NRECFCAIXA, NRSERIEECF, DATAATUIMP, REDIMP;
   bool BOERROIMPRESSORA = false;
   std::string CDCLIENTE, STPROCESSAMENTO;
   bool BOEXISTEIPSERVER = false;
@@ -72,9 +72,9 @@ struct StationValues {
 
 // One station value with the file and field it comes from, in reading order.
 struct ListedValue {
-  std::string file;   // "PARAMETROSTVL.CDS", "UsuarioImp.cds" ...
+  std::string file;  // "PARAMETROSTVL.CDS", "UsuarioImp.cds" ...
   std::string field;
-  ds::Value value;    // text, integer or boolean
+  ds::Value value;  // text, integer or boolean
 };
 std::vector<ListedValue> ListValues(const StationValues& values);
 

@@ -187,8 +187,7 @@ void registerAlteration(Catalogue& c) {
       .native(Dialect::PostgreSQL, {kPostgresFunction, kPostgresTrigger})
       .native(Dialect::SQLite,
               {std::string("CREATE TRIGGER HOMOLOGA_POSESTATU_INS AFTER INSERT") + kSqliteTableLevel,
-               std::string("CREATE TRIGGER HOMOLOGA_POSESTATU_DEL AFTER DELETE") + kSqliteTableLevel,
-               kSqliteUpdate});
+               std::string("CREATE TRIGGER HOMOLOGA_POSESTATU_DEL AFTER DELETE") + kSqliteTableLevel, kSqliteUpdate});
 
   // The drop of a reinstallation, inside its transaction: on PostgreSQL a
   // failed statement would end the transaction, so a missing trigger is no
@@ -214,9 +213,8 @@ void registerAlteration(Catalogue& c) {
               {"SELECT COUNT(*) AS QTTRIGGER FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
                "WHERE NOT t.tgisinternal AND t.tgenabled <> 'D' AND UPPER(t.tgname) = 'HOMOLOGA_POSESTATU' "
                "AND UPPER(c.relname) = 'POSESTATU' AND pg_table_is_visible(c.oid)"})
-      .native(Dialect::MSSQL,
-              {"SELECT COUNT(*) AS QTTRIGGER FROM sys.triggers WHERE name = 'HOMOLOGA_POSESTATU' "
-               "AND parent_id = OBJECT_ID('POSESTATU') AND is_disabled = 0"})
+      .native(Dialect::MSSQL, {"SELECT COUNT(*) AS QTTRIGGER FROM sys.triggers WHERE name = 'HOMOLOGA_POSESTATU' "
+                               "AND parent_id = OBJECT_ID('POSESTATU') AND is_disabled = 0"})
       .native(Dialect::Oracle,
               {"SELECT COUNT(*) AS QTTRIGGER FROM USER_TRIGGERS WHERE TRIGGER_NAME = 'HOMOLOGA_POSESTATU' "
                "AND TABLE_NAME = 'POSESTATU' AND STATUS = 'ENABLED'"});

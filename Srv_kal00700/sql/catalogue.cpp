@@ -103,8 +103,7 @@ PreparedText PrepareParameters(std::string_view sql, bool renameRepeats) {
       if (!renameRepeats) return;  // bound once by name
       placeholder = name + "_" + std::to_string(n);
       if (distinct.count(placeholder))
-        throw std::invalid_argument("parameter " + placeholder +
-                                    " collides with the renamed repeat of " + name);
+        throw std::invalid_argument("parameter " + placeholder + " collides with the renamed repeat of " + name);
     }
     out.sql.append(sql.substr(last, a - last));
     out.sql += ":" + placeholder;
@@ -207,9 +206,8 @@ std::vector<std::string> Render(const Statement& s, Dialect d, Variant v) {
   if (tpl->empty()) {
     if (s.textAtRunTime)
       throw std::invalid_argument(s.name + " has no text of its own: it runs the text copied into it");
-    throw std::invalid_argument(s.name + " has no " +
-                                std::string(v == Variant::Oracle ? "Oracle template" : "text") + " for " +
-                                std::string(DialectName(d)));
+    throw std::invalid_argument(s.name + " has no " + std::string(v == Variant::Oracle ? "Oracle template" : "text") +
+                                " for " + std::string(DialectName(d)));
   }
   std::vector<std::string> out;
   for (const auto& t : *tpl) {
@@ -234,8 +232,7 @@ std::vector<std::string> Catalogue::validate() const {
     for (const auto& [d, texts] : s.native)
       for (const auto& t : texts)
         if (!ScanParameters(t).empty() && d != Dialect::Oracle)
-          problems.push_back(name + ": the native " + std::string(DialectName(d)) +
-                             " text takes no parameters");
+          problems.push_back(name + ": the native " + std::string(DialectName(d)) + " text takes no parameters");
     std::set<std::string> used;
     for (Variant v : {Variant::Main, Variant::Oracle}) {
       if (v == Variant::Main && s.text.empty()) continue;

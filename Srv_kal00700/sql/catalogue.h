@@ -112,8 +112,8 @@ class StatementBuilder {
   StatementBuilder& columns(const std::vector<Column>& cols);
   StatementBuilder& exactColumns();
   StatementBuilder& textAtRunTime();
-  StatementBuilder& sql(std::string_view text);          // one more statement of the template
-  StatementBuilder& oracle(std::string_view text);       // one more statement of the Oracle template
+  StatementBuilder& sql(std::string_view text);     // one more statement of the template
+  StatementBuilder& oracle(std::string_view text);  // one more statement of the Oracle template
   StatementBuilder& native(Dialect d, std::vector<std::string> texts);
 
  private:

@@ -38,8 +38,7 @@ Dialect DialectOfKind(std::string_view kind) {
 namespace {
 
 bool isNameChar(char c) {
-  return std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
-         c == '_';
+  return std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '_';
 }
 
 // Copies a quoted run starting at text[i] (a ' or ") to out; returns the
@@ -71,12 +70,10 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   return r;
 }
 
-std::string expand(const std::string& name, const std::vector<std::string>& a, bool hasArgs,
-                   Dialect d) {
+std::string expand(const std::string& name, const std::vector<std::string>& a, bool hasArgs, Dialect d) {
   auto need = [&](std::size_t n) {
     if (!hasArgs || a.size() != n)
-      throw std::invalid_argument("macro @" + name + " takes " + std::to_string(n) +
-                                  " argument" + (n == 1 ? "" : "s"));
+      throw std::invalid_argument("macro @" + name + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
   };
   auto noArgs = [&] {
     if (hasArgs) throw std::invalid_argument("macro @" + name + " takes no arguments");
@@ -165,8 +162,8 @@ std::string expand(const std::string& name, const std::vector<std::string>& a, b
       case Dialect::Oracle:
       case Dialect::PostgreSQL: return "TO_DATE(" + a[0] + ", 'DD/MM/YYYY')";
       case Dialect::SQLite:
-        return "date(substr(" + a[0] + ", 7, 4) || '-' || substr(" + a[0] + ", 4, 2) || '-' || substr(" +
-               a[0] + ", 1, 2))";
+        return "date(substr(" + a[0] + ", 7, 4) || '-' || substr(" + a[0] + ", 4, 2) || '-' || substr(" + a[0] +
+               ", 1, 2))";
     }
   }
   if (name == "SUBSTR") {
@@ -191,8 +188,7 @@ std::string expand(const std::string& name, const std::vector<std::string>& a, b
 
 // Splits the argument list that starts after '(' at text[i]; returns the
 // position after the closing ')'.
-std::size_t readArgs(std::string_view text, std::size_t i, const std::string& macro,
-                     std::vector<std::string>& args) {
+std::size_t readArgs(std::string_view text, std::size_t i, const std::string& macro, std::vector<std::string>& args) {
   int depth = 0;
   std::string cur;
   while (i < text.size()) {

@@ -26,8 +26,7 @@ namespace srv::sql {
 
 enum class Dialect { MSSQL, Oracle, PostgreSQL, SQLite };
 
-inline constexpr Dialect kAllDialects[] = {Dialect::MSSQL, Dialect::Oracle, Dialect::PostgreSQL,
-                                           Dialect::SQLite};
+inline constexpr Dialect kAllDialects[] = {Dialect::MSSQL, Dialect::Oracle, Dialect::PostgreSQL, Dialect::SQLite};
 
 // "mssql", "oracle", "postgresql", "sqlite".
 std::string_view DialectName(Dialect d);

@@ -15,16 +15,14 @@ std::string dayPeriod(std::string_view column) {
   return "@DAY(" + std::string(column) + ") BETWEEN @DAY(:P_DTINI) AND @DAY(:P_DTFIN)";
 }
 
-void period(StatementBuilder& b) {
-  b.param("P_DTINI", ParamType::DateTime).param("P_DTFIN", ParamType::DateTime);
-}
+void period(StatementBuilder& b) { b.param("P_DTINI", ParamType::DateTime).param("P_DTFIN", ParamType::DateTime); }
 
 // The columns of a sale item the file reads, with the product's unit.
 std::vector<Column> saleItemColumns() {
-  return {{"NRSEQVENDA", FT::String, 10},  {"CDCAIXA", FT::String, 3},       {"DTENTRVENDA", FT::DateTime},
-          {"IDSITUVENDA", FT::String, 1},  {"NRSEQUITVEND", FT::String, 4},  {"CDPRODUTO", FT::String, 20},
-          {"QTPRODVEND", FT::Float},       {"VRUNITVEND", FT::Float},        {"VRUNITVENDCL", FT::Float},
-          {"VRDESITVEND", FT::Float},      {"VRACRITVEND", FT::Float},       {"SGUNIDADE", FT::String, 10}};
+  return {{"NRSEQVENDA", FT::String, 10}, {"CDCAIXA", FT::String, 3},      {"DTENTRVENDA", FT::DateTime},
+          {"IDSITUVENDA", FT::String, 1}, {"NRSEQUITVEND", FT::String, 4}, {"CDPRODUTO", FT::String, 20},
+          {"QTPRODVEND", FT::Float},      {"VRUNITVEND", FT::Float},       {"VRUNITVENDCL", FT::Float},
+          {"VRDESITVEND", FT::Float},     {"VRACRITVEND", FT::Float},      {"SGUNIDADE", FT::String, 10}};
 }
 
 const char* const kSaleItemSelect =
@@ -34,6 +32,7 @@ const char* const kSaleItemSelect =
 }  // namespace
 
 void registerEfd(Catalogue& c) {
+  // clang-format off
   c.query("adqEfdEstabelecimento")
       .about("the branch of a company with the company's name, registrations and address, for the EFD file")
       .params({"P_CDEMPRESA", "P_CDFILIAL"})
@@ -79,6 +78,7 @@ void registerEfd(Catalogue& c) {
              dayPeriod("R.DTREDUCAOZ") + R"(
  ORDER BY R.NRSERIEREDZ, R.DTREDUCAOZ)");
   }
+  // clang-format on
 
   // ICMS (T) and ISS (S) totalizers only; the taxes kept for other ends stay out.
   {
@@ -86,6 +86,7 @@ void registerEfd(Catalogue& c) {
     b.about("the ICMS and ISS rate totalizers of the branch's reductions Z in a period");
     b.params({"P_CDFILIAL"});
     period(b);
+    // clang-format off
     b.columns({{"NRSERIEREDZ", FT::String, 30}, {"DTREDUCAOZ", FT::DateTime}, {"NRSEQALIQIMPRZ", FT::String, 2},
                {"VRALIQIMPRZ", FT::Float},      {"VRBCALCIMPRZ", FT::Float}, {"VRIMPOSTORZ", FT::Float},
                {"IDTRATIMPO", FT::String, 1}})
@@ -100,6 +101,7 @@ void registerEfd(Catalogue& c) {
              dayPeriod("R.DTREDUCAOZ") + R"(
  ORDER BY R.NRSERIEREDZ, R.DTREDUCAOZ, I.NRSEQALIQIMPRZ)");
   }
+  // clang-format on
 
   // The coupons of the fiscal printers (a sale with a manual document has
   // no coupon number and stays out), cancelled ones with their items.
@@ -159,13 +161,13 @@ void registerEfd(Catalogue& c) {
     b.about("the branch's NF-e notes of a period with their items and ICMS rows");
     b.params({"P_CDEMPRESA", "P_CDFILIAL"});
     period(b);
-    b.columns({{"CDSERIE", FT::String, 3},        {"NRNOTAFISC", FT::String, 9},     {"DTEMISSAO", FT::DateTime},
-               {"IDENTRSAIDOP", FT::String, 1},   {"IDSTATUS", FT::String, 1},       {"CDCLIENTE", FT::String, 15},
-               {"NRACESSONFE", FT::String, 44},   {"CDSERIENFE", FT::String, 3},     {"CDMODELONF", FT::String, 2},
-               {"NRSEQITPROD", FT::String, 4},    {"CDPRODUTO", FT::String, 20},     {"QTITEMPROD", FT::Float},
-               {"VRUNITITEM", FT::Float},         {"VRDESCITEM", FT::Float},         {"CDFISOPENTF", FT::String, 5},
-               {"CDSITUTRIBITNFE", FT::String, 3}, {"VRALIQITEM", FT::Float},        {"VRBASEITEM", FT::Float},
-               {"VRIMPOSITEM", FT::Float},        {"SGUNIDADE", FT::String, 10}})
+    b.columns({{"CDSERIE", FT::String, 3},         {"NRNOTAFISC", FT::String, 9}, {"DTEMISSAO", FT::DateTime},
+               {"IDENTRSAIDOP", FT::String, 1},    {"IDSTATUS", FT::String, 1},   {"CDCLIENTE", FT::String, 15},
+               {"NRACESSONFE", FT::String, 44},    {"CDSERIENFE", FT::String, 3}, {"CDMODELONF", FT::String, 2},
+               {"NRSEQITPROD", FT::String, 4},     {"CDPRODUTO", FT::String, 20}, {"QTITEMPROD", FT::Float},
+               {"VRUNITITEM", FT::Float},          {"VRDESCITEM", FT::Float},     {"CDFISOPENTF", FT::String, 5},
+               {"CDSITUTRIBITNFE", FT::String, 3}, {"VRALIQITEM", FT::Float},     {"VRBASEITEM", FT::Float},
+               {"VRIMPOSITEM", FT::Float},         {"SGUNIDADE", FT::String, 10}})
         .exactColumns()
         .sql(R"(SELECT N.CDSERIE, N.NRNOTAFISC, N.DTEMISSAO, N.IDENTRSAIDOP, N.IDSTATUS, N.CDCLIENTE, N.NRACESSONFE,
        S.CDSERIENFE, S.CDMODELONF, I.NRSEQITPROD, I.CDPRODUTO, I.QTITEMPROD, I.VRUNITITEM, I.VRDESCITEM,
@@ -198,6 +200,7 @@ void registerEfd(Catalogue& c) {
       .exactColumns()
       .sql("SELECT CDCLIENTE, NMRAZSOCCLIE, NRINSJURCLIE FROM CLIENTE WHERE CDCLIENTE = :P_CDCLIENTE");
 
+  // clang-format off
   c.query("adqEfdProdutos")
       .about("the products with their ICMS situation and rate in the branch, for the items of the EFD file")
       .params({"P_CDFILIAL"})
@@ -221,5 +224,6 @@ void registerEfd(Catalogue& c) {
  GROUP BY CDPRODUTO
  ORDER BY CDPRODUTO)");
 }
+// clang-format on
 
 }  // namespace srv::sql

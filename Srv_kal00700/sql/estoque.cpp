@@ -36,7 +36,8 @@ void registerStock(Catalogue& c) {
 
   // A product kept in several stock places of the branch is listed once,
   // with its whole stock (register E2 has one line per product).
-  const char* const produtoBanco = R"(SELECT P.CDPRODUTO, P.CDARVPROD, P.NMPRODUTO, SUM(@NVL(E.QTTOTALESTOQ, 0)) AS QTESTOQDIA,
+  const char* const produtoBanco =
+      R"(SELECT P.CDPRODUTO, P.CDARVPROD, P.NMPRODUTO, SUM(@NVL(E.QTTOTALESTOQ, 0)) AS QTESTOQDIA,
        P.SGUNIDADE, P.CDBARPRODUTO AS CDPRODIMPFIS, P.CDCEST, P.CDCLASFISC
   FROM PRODUTO P
   LEFT JOIN POSESTATU E ON E.CDPRODUTO = P.CDPRODUTO AND E.CDFILIAL = :P_CDFILIAL%s
@@ -49,9 +50,9 @@ void registerStock(Catalogue& c) {
     return s;
   };
   const std::initializer_list<Column> produtoBancoColumns = {
-      {"CDPRODUTO", FT::String, 20},   {"CDARVPROD", FT::String, 20}, {"NMPRODUTO", FT::String, 50},
-      {"QTESTOQDIA", FT::Float},       {"SGUNIDADE", FT::String, 10}, {"CDPRODIMPFIS", FT::String, 50},
-      {"CDCEST", FT::String, 9},       {"CDCLASFISC", FT::String, 10}};
+      {"CDPRODUTO", FT::String, 20}, {"CDARVPROD", FT::String, 20}, {"NMPRODUTO", FT::String, 50},
+      {"QTESTOQDIA", FT::Float},     {"SGUNIDADE", FT::String, 10}, {"CDPRODIMPFIS", FT::String, 50},
+      {"CDCEST", FT::String, 9},     {"CDCLASFISC", FT::String, 10}};
   c.query("adqProdutoBanco")
       .about("stock list of the branch: every product of the last level with its stock rows")
       .storage("assProdutoBanco")
@@ -63,7 +64,8 @@ void registerStock(Catalogue& c) {
       .storage("assProdutoBancoLoja")
       .params({"P_CDFILIAL", "P_CDALMOXARIFE", "P_CDLOCALESTOQ"})
       .columns(produtoBancoColumns)
-      .sql(withPlace("\n                          AND E.CDALMOXARIFE = :P_CDALMOXARIFE AND E.CDLOCALESTOQ = :P_CDLOCALESTOQ"));
+      .sql(withPlace(
+          "\n                          AND E.CDALMOXARIFE = :P_CDALMOXARIFE AND E.CDLOCALESTOQ = :P_CDLOCALESTOQ"));
 
   c.query("adqBuscaPosicaoEstoque")
       .about("stock quantity of each stock row of a product in the branch")
@@ -92,7 +94,8 @@ void registerStock(Catalogue& c) {
       .sql(std::string(R"(SELECT I.CDPRODUTO,
        SUM(I.QTPRODVEND * I.VRUNITVEND - @NVL(I.VRDESITVEND, 0) + @NVL(I.VRACRITVEND, 0)) AS VRTOTAL,
        SUM(I.QTPRODVEND) AS QTTOTAL
-  )") + itensNaoBaixados + "\n GROUP BY I.CDPRODUTO\n ORDER BY I.CDPRODUTO");
+  )") + itensNaoBaixados +
+           "\n GROUP BY I.CDPRODUTO\n ORDER BY I.CDPRODUTO");
 
   c.command("acmInserePosEstAtu")
       .about("inserts a stock row")

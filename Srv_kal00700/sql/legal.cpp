@@ -14,15 +14,11 @@ using FT = ds::FieldType;
 // as null, so `X <> ''` would hold for no row there; a mark appended to the
 // column is only the mark itself when the column is empty (Oracle appends to
 // null as to "", the others give null).
-std::string notEmpty(std::string_view column) {
-  return "@CONCAT(" + std::string(column) + ", '#') <> '#'";
-}
+std::string notEmpty(std::string_view column) { return "@CONCAT(" + std::string(column) + ", '#') <> '#'"; }
 
 // A delivery order's description starts with "DLV_" (compared as text: the
 // "_" of a LIKE pattern would take any character).
-std::string isDelivery(std::string_view column) {
-  return "@SUBSTR(" + std::string(column) + ", 1, 4) = 'DLV_'";
-}
+std::string isDelivery(std::string_view column) { return "@SUBSTR(" + std::string(column) + ", 1, 4) = 'DLV_'"; }
 
 std::string dayPeriod(std::string_view column) {
   return "@DAY(" + std::string(column) + ") BETWEEN @DAY(:P_DATAINI) AND @DAY(:P_DATAFIM)";

@@ -70,8 +70,9 @@ std::string dadosVendaMain() {
        S.VRACRESTOTAL, S.VRDESCONTOT, V.NRCONTCUPOMFISC, V.NRCUPOMFIS, V.DTVENDA, V.NRINSCRCONS, V.NMCONSVEND,
        V.CDFILIAL, V.CDCAIXA, V.NRSEQVENDA, V.IDSITUVENDA
   FROM VENDA V
-  JOIN ()" + itemSums(false, sales) +
-         "\n        UNION\n        " + itemSums(true, sales + " AND VS.IDSITUVENDA = 'C'") + R"() S
+  JOIN ()" +
+         itemSums(false, sales) + "\n        UNION\n        " + itemSums(true, sales + " AND VS.IDSITUVENDA = 'C'") +
+         R"() S
     ON S.CDFILIAL = V.CDFILIAL AND S.CDCAIXA = V.CDCAIXA AND S.NRSEQVENDA = V.NRSEQVENDA
  WHERE V.NRSERIEVND IS NULL AND )" +
          inPeriod("V.DTENTRVENDA") + R"( AND V.NRSERIEIMPVND = :P_NRSERIEREDZ
@@ -139,10 +140,10 @@ const char* const kItemColumns =
 const std::string kItemTieBreak = "X.IDCANCELADO, X.CDFILIAL, X.CDCAIXA, X.NRSEQVENDA, X.NRSEQUITVEND";
 
 std::string detalhesVendaMain() {
-  const std::string filter = "V.NRSERIEIMPVND = :P_NRSERIEREDZ AND V.NRSERIEVND IS NULL AND " +
-                             inPeriod("V.DTENTRVENDA");
-  return std::string("SELECT X.NRSERIEIMP, X.DSMODMARCAECF, ") + kItemColumns + "\n  FROM (" +
-         itemSet(false, filter) + "\n        UNION ALL\n        " + itemSet(true, filter) +
+  const std::string filter =
+      "V.NRSERIEIMPVND = :P_NRSERIEREDZ AND V.NRSERIEVND IS NULL AND " + inPeriod("V.DTENTRVENDA");
+  return std::string("SELECT X.NRSERIEIMP, X.DSMODMARCAECF, ") + kItemColumns + "\n  FROM (" + itemSet(false, filter) +
+         "\n        UNION ALL\n        " + itemSet(true, filter) +
          ") X\n ORDER BY X.DTABERTUR, X.NRCONTCUPOMFISC, X.NRORDEMCUPOM, " + kItemTieBreak;
 }
 
@@ -154,7 +155,8 @@ std::string detalhesVendaOracle() {
          kItemColumns + "\n  FROM (" + itemSet(false, filter) + "\n        UNION ALL\n        " +
          itemSet(true, filter) + ") X" + turnAndReduction("X") + "\n WHERE " + inPeriod("TC.DTABERCAIX") +
          "\n   AND @NVL(X.NRSERIEIMPVND, RZ.NRSERIEREDZ) = :P_NRSERIEREDZ"
-         "\n ORDER BY X.DTABERTUR, X.NRCONTCUPOMFISC, X.NRORDEMCUPOM, " + kItemTieBreak;
+         "\n ORDER BY X.DTABERTUR, X.NRCONTCUPOMFISC, X.NRORDEMCUPOM, " +
+         kItemTieBreak;
 }
 
 // ---- adqDocsEmitidos --------------------------------------------------------------
@@ -200,12 +202,13 @@ SELECT M.CDFILIAL, M.CDCAIXA, ' ' AS NRSEQVENDA, D.NRSERIEEFCDOCNF AS NRSERIERED
   JOIN TIPORECE T ON T.CDTIPORECE = M.CDTIPORECE
   JOIN DOCNFISCECF D ON D.NRSERIEEFCDOCNF = M.NRSERCAIXADOCNF AND D.NRSEQECFDOCNF = M.NRSEQCAIXADOCNF
  WHERE M.CDFILIAL = :P_CDFILIAL AND M.CDCAIXA = :P_CDCAIXA AND M.IDTIPOMOVIVE = 'E' AND M.VRMOVIVEND > 0
-   AND )" + inPeriod("D.DTMOVIDOCNFIS") +
-         " AND " + inPeriod("M.DTMOVIMCAIXA") + R"(
+   AND )" +
+         inPeriod("D.DTMOVIDOCNFIS") + " AND " + inPeriod("M.DTMOVIMCAIXA") + R"(
    AND D.NRSERIEEFCDOCNF = :P_NRSERIEREDZ
  GROUP BY M.CDFILIAL, M.CDCAIXA, D.NRSERIEEFCDOCNF, T.NMTIPORECE, D.NRCOODOCNFIS, M.VRMOVIVEND, M.IDTIPOMOVIVE,
           D.NRGNFDOCNFIS, D.NRSEQECFDOCNF
- ORDER BY NRCUPOMFIS, )" + kPaymentTieBreak;
+ ORDER BY NRCUPOMFIS, )" +
+         kPaymentTieBreak;
 }
 
 // The store's Oracle text: sale payments through the turn (change "S"
@@ -217,7 +220,8 @@ std::string meiosPagamentosOracle() {
   LEFT JOIN REDUCAOZ RZ ON RZ.NRSERIEREDZ = D.NRSERIEEFCDOCNF AND RZ.DTREDUCAOZ = D.DTMOVIDOCNFIS)";
   const std::string docFilter = R"(
  WHERE M.CDFILIAL = :P_CDFILIAL AND M.CDCAIXA = :P_CDCAIXA AND $K
-   AND )" + inPeriod("D.DTMOVIDOCNFIS") + " AND " + inPeriod("M.DTMOVIMCAIXA") +
+   AND )" + inPeriod("D.DTMOVIDOCNFIS") +
+                                " AND " + inPeriod("M.DTMOVIMCAIXA") +
                                 R"(
    AND D.NRSERIEEFCDOCNF = :P_NRSERIEREDZ)";
   const char* const docGroup = R"(
@@ -238,27 +242,30 @@ std::string meiosPagamentosOracle() {
                       turnAndReduction("V") + R"(
   LEFT JOIN DOCNFISCECF D ON D.NRSERIEEFCDOCNF = M.NRSERCAIXADOCNF AND D.NRSEQECFDOCNF = M.NRSEQCAIXADOCNF
  WHERE M.CDFILIAL = :P_CDFILIAL AND M.CDCAIXA = :P_CDCAIXA AND M.IDTIPOMOVIVE IN ('E', 'C', 'S')
-   AND M.NRSEQVENDA IS NOT NULL AND )" + inPeriod("TC.DTABERCAIX") +
+   AND M.NRSEQVENDA IS NOT NULL AND )" +
+                      inPeriod("TC.DTABERCAIX") +
                       R"(
    AND @NVL(V.NRSERIEIMPVND, RZ.NRSERIEREDZ) = :P_NRSERIEREDZ)";
 
-  std::string docs = R"(SELECT M.CDFILIAL, M.CDCAIXA, ' ' AS NRSEQVENDA, D.NRSERIEEFCDOCNF AS NRSERIEREDZ, RZ.DSMODMARCAECF,
+  std::string docs =
+      R"(SELECT M.CDFILIAL, M.CDCAIXA, ' ' AS NRSEQVENDA, D.NRSERIEEFCDOCNF AS NRSERIEREDZ, RZ.DSMODMARCAECF,
        T.NMTIPORECE, '0' AS NRCONTCUPOMFISC, @NVL(D.NRCOODOCNFIS, '0') AS NRCUPOMFIS, M.VRMOVIVEND,
        M.IDTIPOMOVIVE, @NVL(D.NRGNFDOCNFIS, '0') AS NRGNFDOCNFIS, D.NRSERIEEFCDOCNF, D.NRSEQECFDOCNF,
        RZ.NRECFREDZ, RZ.DTREDUCAOZ, RZ.NRUSUARIOMFD
   FROM MOVCAIXA M
   JOIN TIPORECE T ON T.CDTIPORECE = M.CDTIPORECE)" +
-                     std::string(docJoin) + docReduction +
-                     ReplaceAll(docFilter, "$K", "M.IDTIPOMOVIVE IN ('A', 'U') AND M.VRMOVIVEND > 0") +
-                     ReplaceAll(ReplaceAll(docGroup, "$N", "T.NMTIPORECE,"), "$V", "M.VRMOVIVEND,");
+      std::string(docJoin) + docReduction +
+      ReplaceAll(docFilter, "$K", "M.IDTIPOMOVIVE IN ('A', 'U') AND M.VRMOVIVEND > 0") +
+      ReplaceAll(ReplaceAll(docGroup, "$N", "T.NMTIPORECE,"), "$V", "M.VRMOVIVEND,");
 
-  std::string withdrawals = R"(SELECT M.CDFILIAL, M.CDCAIXA, ' ' AS NRSEQVENDA, D.NRSERIEEFCDOCNF AS NRSERIEREDZ, RZ.DSMODMARCAECF,
+  std::string withdrawals =
+      R"(SELECT M.CDFILIAL, M.CDCAIXA, ' ' AS NRSEQVENDA, D.NRSERIEEFCDOCNF AS NRSERIEREDZ, RZ.DSMODMARCAECF,
        'SANGRIA' AS NMTIPORECE, '0' AS NRCONTCUPOMFISC, @NVL(D.NRCOODOCNFIS, '0') AS NRCUPOMFIS,
        SUM(M.VRMOVIVEND) AS VRMOVIVEND, M.IDTIPOMOVIVE, @NVL(D.NRGNFDOCNFIS, '0') AS NRGNFDOCNFIS,
        D.NRSERIEEFCDOCNF, D.NRSEQECFDOCNF, RZ.NRECFREDZ, RZ.DTREDUCAOZ, RZ.NRUSUARIOMFD
-  FROM MOVCAIXA M)" + std::string(docJoin) +
-                            docReduction + ReplaceAll(docFilter, "$K", "M.IDTIPOMOVIVE = 'G'") +
-                            ReplaceAll(ReplaceAll(docGroup, "$N", ""), "$V", "");
+  FROM MOVCAIXA M)" +
+      std::string(docJoin) + docReduction + ReplaceAll(docFilter, "$K", "M.IDTIPOMOVIVE = 'G'") +
+      ReplaceAll(ReplaceAll(docGroup, "$N", ""), "$V", "");
 
   return sales + "\nUNION ALL\n" + docs + "\nUNION ALL\n" + withdrawals + "\n ORDER BY NRCUPOMFIS, " + kPaymentTieBreak;
 }
@@ -294,30 +301,18 @@ void registerMovimento(Catalogue& c) {
     b.about("the items of the sales of a printer in a period, cancelled items beside sold ones (register R05)");
     b.storage("assDetalhesVenda");
     movementParams(b, true);
-    b.columns({{"NRSERIEIMP", FT::String, 30},
-               {"DSMODMARCAECF", FT::String, 60},
-               {"NRSEQUITVEND", FT::String, 4},
-               {"CDPRODUTO", FT::String, 20},
-               {"NMPRODUTO", FT::String, 50},
-               {"QTPRODVEND", FT::Float},
-               {"SGUNIDADE", FT::String, 10},
-               {"VRUNITVEND", FT::Float},
-               {"VRDESITVEND", FT::Float},
-               {"VRACRITVEND", FT::Float},
-               {"VRLIQUIDO", FT::Float},
-               {"IDCANCELADO", FT::String, 1},
-               {"IDORIGPRODPR", FT::String, 1},
-               {"NRCONTCUPOMFISC", FT::String, 10},
-               {"NRCUPOMFIS", FT::String, 10},
-               {"CDORDALIQIMPR", FT::String, 2},
-               {"VRALIQIMPR", FT::Float},
-               {"CDFILIAL", FT::String, 4},
-               {"CDCAIXA", FT::String, 3},
-               {"NRSEQVENDA", FT::String, 10},
-               {"CDARVPROD", FT::String, 20},
-               {"NRORDEMCUPOM", FT::String, 5},
-               {"CDPRODIMPFIS", FT::String, 50},
-               {"CDCEST", FT::String, 9},
+    b.columns({{"NRSERIEIMP", FT::String, 30},   {"DSMODMARCAECF", FT::String, 60},
+               {"NRSEQUITVEND", FT::String, 4},  {"CDPRODUTO", FT::String, 20},
+               {"NMPRODUTO", FT::String, 50},    {"QTPRODVEND", FT::Float},
+               {"SGUNIDADE", FT::String, 10},    {"VRUNITVEND", FT::Float},
+               {"VRDESITVEND", FT::Float},       {"VRACRITVEND", FT::Float},
+               {"VRLIQUIDO", FT::Float},         {"IDCANCELADO", FT::String, 1},
+               {"IDORIGPRODPR", FT::String, 1},  {"NRCONTCUPOMFISC", FT::String, 10},
+               {"NRCUPOMFIS", FT::String, 10},   {"CDORDALIQIMPR", FT::String, 2},
+               {"VRALIQIMPR", FT::Float},        {"CDFILIAL", FT::String, 4},
+               {"CDCAIXA", FT::String, 3},       {"NRSEQVENDA", FT::String, 10},
+               {"CDARVPROD", FT::String, 20},    {"NRORDEMCUPOM", FT::String, 5},
+               {"CDPRODIMPFIS", FT::String, 50}, {"CDCEST", FT::String, 9},
                {"CDCLASFISC", FT::String, 10}})
         .sql(detalhesVendaMain())
         .oracle(detalhesVendaOracle());

@@ -42,9 +42,10 @@ std::string dadosNota(bool imported) {
   // A missing freight, insurance or other expense counts as 0, so it does
   // not hide the others of its item.
   s = ReplaceAll(s, "$D", imported ? "0" : "@NVL(SUM(IT.VRENCARGODESC), 0)");
-  return ReplaceAll(s, "$A", imported ? "0"
-                                      : "@NVL(SUM(@NVL(IT.VRFRETEITEM, 0) + @NVL(IT.VRSEGURITEM, 0)"
-                                        " + @NVL(IT.VROUTRASDESPITEM, 0)), 0)");
+  return ReplaceAll(s, "$A",
+                    imported ? "0"
+                             : "@NVL(SUM(@NVL(IT.VRFRETEITEM, 0) + @NVL(IT.VRSEGURITEM, 0)"
+                               " + @NVL(IT.VROUTRASDESPITEM, 0)), 0)");
 }
 
 std::string detalhesNota(bool imported) {
@@ -153,7 +154,8 @@ void registerNotas(Catalogue& c) {
                {"IDORIGEMVENDA", FT::String, 10},
                {"DESCONTO", FT::Float},
                {"ACRESCIMO", FT::Float}})
-        .sql(std::string(R"(SELECT E.NRINSJUREMPR, V.DTENTRVENDA, SUM(I.QTPRODVEND * I.VRUNITVEND) AS VRTOTVENDA, V.IDSITUVENDA,
+        .sql(std::string(
+                 R"(SELECT E.NRINSJUREMPR, V.DTENTRVENDA, SUM(I.QTPRODVEND * I.VRUNITVEND) AS VRTOTVENDA, V.IDSITUVENDA,
        V.NMCONSVEND, V.NRINSCRCONS, V.NRORDEMVND, V.NRSERIEVND, V.IDORIGEMVENDA,
        SUM(@NVL(I.VRDESITVEND, 0)) AS DESCONTO, SUM(@NVL(I.VRACRITVEND, 0)) AS ACRESCIMO)") +
              kManualSale + kManualFilter + R"(
@@ -187,7 +189,8 @@ void registerNotas(Catalogue& c) {
                {"IDORIGEMVENDA", FT::String, 10},
                {"DESCONTO", FT::Float},
                {"ACRESCIMO", FT::Float}})
-        .sql(std::string(R"(SELECT E.NRINSJUREMPR, V.DTENTRVENDA, I.NRSEQUITVEND, P.CDBARPRODUTO AS CDPRODIMPFIS, P.CDARVPROD,
+        .sql(std::string(
+                 R"(SELECT E.NRINSJUREMPR, V.DTENTRVENDA, I.NRSEQUITVEND, P.CDBARPRODUTO AS CDPRODIMPFIS, P.CDARVPROD,
        P.CDBARPRODUTO, P.NMPRODUTO, I.QTPRODVEND, P.SGUNIDADE, I.VRUNITVEND, V.NRORDEMVND, V.NRSERIEVND,
        A.IDTPIMPOSFIS, A.VRPEALIMPFIS, P.CDCEST, P.CDCLASFISC, V.IDORIGEMVENDA,
        @NVL(I.VRDESITVEND, 0) AS DESCONTO, @NVL(I.VRACRITVEND, 0) AS ACRESCIMO)") +

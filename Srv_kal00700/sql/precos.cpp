@@ -9,8 +9,9 @@ void registerPrecos(Catalogue& c) {
       .about("base price of a product in a branch")
       .params({"P_CDFILIAL", "P_CDPRODUTO"})
       .columns({{"VRPRECITEM", FT::Float}, {"VRPRECITEMCL", FT::Float}, {"IDPRECVARIA", FT::String, 1}})
-      .sql("SELECT VRPRECITEM, VRPRECITEMCL, IDPRECVARIA FROM ITEMPRECO "
-           "WHERE CDFILIAL = :P_CDFILIAL AND CDPRODUTO = :P_CDPRODUTO");
+      .sql(
+          "SELECT VRPRECITEM, VRPRECITEMCL, IDPRECVARIA FROM ITEMPRECO "
+          "WHERE CDFILIAL = :P_CDFILIAL AND CDPRODUTO = :P_CDPRODUTO");
 
   // Every rule of the product in the branch; which one applies to a client,
   // shop, day and time is decided by the price service.

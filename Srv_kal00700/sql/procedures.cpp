@@ -8,9 +8,9 @@ ProcedureParam text(const char* name, int size = 16) { return {name, ParamType::
 ProcedureParam dateTime(const char* name) { return {name, ParamType::DateTime, 0, ParamDirection::Input}; }
 
 std::vector<ProcedureParam> magneticFileParams() {
-  return {text("@P_REGISTRO"),  text("@P_CDIMPOSTO"), text("@P_CDEMPRESA"),  text("@P_CDINSCESTA"),
+  return {text("@P_REGISTRO"),      text("@P_CDIMPOSTO"),   text("@P_CDEMPRESA"),     text("@P_CDINSCESTA"),
           dateTime("@P_DTINICIAL"), dateTime("@P_DTFINAL"), dateTime("@P_DTPOSICAO"), text("@P_CDPAIS"),
-          text("@P_SGESTADO"),  text("@P_VERSAO"),    text("@P_FINALIDADE"), text("@P_NRSEQARQMAG"),
+          text("@P_SGESTADO"),      text("@P_VERSAO"),      text("@P_FINALIDADE"),    text("@P_NRSEQARQMAG"),
           text("@P_LIVRO")};
 }
 
@@ -24,11 +24,12 @@ std::vector<StoredProcedure> build() {
 
   r.push_back({"adsArquivo_Magnetico_MSSQL", "ARQUIVO_MAGNETICO_TVL", magneticFileParams()});
 
-  r.push_back({"adsArquivo_Magnetico_Sped", "ARQUIVO_SPED_TVL",
-               {text("@P_CDIMPOSTO"), text("@P_CDEMPRESA"), text("@P_CDINSCESTA"), dateTime("@P_DTINICIAL"),
-                dateTime("@P_DTFINAL"), text("@P_LIVROMAG", 255), text("@P_TIPO"), text("@P_FINALIDADE"),
-                text("@P_INDESCRITU"), text("@P_PERFIL", 255), text("@P_ATIVIDADE", 255), text("@P_VERSAO", 255),
-                text("@P_NRSEQARQMAG")}});
+  r.push_back(
+      {"adsArquivo_Magnetico_Sped",
+       "ARQUIVO_SPED_TVL",
+       {text("@P_CDIMPOSTO"), text("@P_CDEMPRESA"), text("@P_CDINSCESTA"), dateTime("@P_DTINICIAL"),
+        dateTime("@P_DTFINAL"), text("@P_LIVROMAG", 255), text("@P_TIPO"), text("@P_FINALIDADE"), text("@P_INDESCRITU"),
+        text("@P_PERFIL", 255), text("@P_ATIVIDADE", 255), text("@P_VERSAO", 255), text("@P_NRSEQARQMAG")}});
 
   r.push_back({"adsArquivo_Magnetico_Sped_MSSQL", "ARQUIVO_SPED_TVL", {}});
   return r;

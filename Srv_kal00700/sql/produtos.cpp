@@ -13,7 +13,8 @@ using FT = ds::FieldType;
 // columns; the segment parameter is selected as an unnamed column that the
 // packet does not carry. The joins of the stock family and the two recipe
 // counts add no row and no column.
-const char* const kProductList = R"(SELECT 0.0 AS QTESTOQDIA, @NOW AS DTPOSIESTQ, 'A' AS QTESTOQDIACR, 'A' AS DTPOSIESTQCR,
+const char* const kProductList =
+    R"(SELECT 0.0 AS QTESTOQDIA, @NOW AS DTPOSIESTQ, 'A' AS QTESTOQDIACR, 'A' AS DTPOSIESTQCR,
        P.CDPRODUTO, P.CDARVPROD, @NVL(P.NMPRODIMPFIS, P.NMPRODUTO) AS NMPRODUTO, P.IDPESAPROD, P.SGUNIDADE,
        '1' AS CDPRODUTOCR, 'A' AS NMPRODUTOCR, '1' AS CDARVPRODCR, P.CDBARPRODUTO, P.CDCEST, P.CDCLASFISC,
        CAST(:P_CDSEGMER AS VARCHAR(4))
@@ -44,21 +45,12 @@ std::string list(std::initializer_list<const char*> parts) {
 }  // namespace
 
 void registerProducts(Catalogue& c) {
-  const std::vector<Column> productColumns = {{"QTESTOQDIA", FT::Float},
-                {"DTPOSIESTQ", FT::DateTime},
-                {"QTESTOQDIACR", FT::String, 50},
-                {"DTPOSIESTQCR", FT::String, 20},
-                {"CDPRODUTO", FT::String, 20},
-                {"CDARVPROD", FT::String, 20},
-                {"NMPRODUTO", FT::String, 50},
-                {"IDPESAPROD", FT::String, 1},
-                {"SGUNIDADE", FT::String, 10},
-                {"CDPRODUTOCR", FT::String, 20},
-                {"NMPRODUTOCR", FT::String, 50},
-                {"CDARVPRODCR", FT::String, 20},
-                {"CDBARPRODUTO", FT::String, 50},
-                {"CDCEST", FT::String, 9},
-                {"CDCLASFISC", FT::String, 10}};
+  const std::vector<Column> productColumns = {
+      {"QTESTOQDIA", FT::Float},        {"DTPOSIESTQ", FT::DateTime},    {"QTESTOQDIACR", FT::String, 50},
+      {"DTPOSIESTQCR", FT::String, 20}, {"CDPRODUTO", FT::String, 20},   {"CDARVPROD", FT::String, 20},
+      {"NMPRODUTO", FT::String, 50},    {"IDPESAPROD", FT::String, 1},   {"SGUNIDADE", FT::String, 10},
+      {"CDPRODUTOCR", FT::String, 20},  {"NMPRODUTOCR", FT::String, 50}, {"CDARVPRODCR", FT::String, 20},
+      {"CDBARPRODUTO", FT::String, 50}, {"CDCEST", FT::String, 9},       {"CDCLASFISC", FT::String, 10}};
 
   c.query("adqProduto")
       .about("product list of the stock files (ESTOQUE.CDS): runs the list the selection rule copies into it")
@@ -74,8 +66,8 @@ void registerProducts(Catalogue& c) {
       .columns(productColumns)
       .exactColumns()
       .sql(list({kLastLevel, "\n   AND P.CDPRODUTO IN (SELECT CDPRODUTO FROM PRODMODFILI)"}))
-      .oracle(list({kLastLevel, "\n   AND P.CDPRODUTO IN (SELECT CDPRODUTO FROM PRODMODFILI)",
-                    "\n ORDER BY P.CDARVPROD"}));
+      .oracle(
+          list({kLastLevel, "\n   AND P.CDPRODUTO IN (SELECT CDPRODUTO FROM PRODMODFILI)", "\n ORDER BY P.CDARVPROD"}));
 
   c.query("adqProdutoFamSeg")
       .about("active products of the branch's POS group in its market segment")

@@ -74,8 +74,8 @@ SELECT NRSERIEEFCDOCNF, '9999' FROM DOCNFISCECF WHERE NRSERIEEFCDOCNF IS NOT NUL
                     AND I.DTREDUCAOZ = R.DTREDUCAOZ
   JOIN IMPOSTO T ON T.CDIMPOSTO = I.CDIMPOSTO
  WHERE )") + kReducaoDoPeriodo +
-                                    "\n ORDER BY R.CDFILIAL, R.CDCAIXA, R.NRECFREDZ, R.DTREDUCAOZ, "
-                                    "I.NRSEQALIQIMPRZ, I.CDIMPOSTO");
+                        "\n ORDER BY R.CDFILIAL, R.CDCAIXA, R.NRECFREDZ, R.DTREDUCAOZ, "
+                        "I.NRSEQALIQIMPRZ, I.CDIMPOSTO");
   }
 
   // A reduction without non-fiscal totalizer rows is absent (inner join).

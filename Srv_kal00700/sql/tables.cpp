@@ -23,14 +23,10 @@ std::string textPeriod(std::string_view column) {
 const char* const kRestaurantOrigin = "IN ('MES_TVL', 'CMD_TVL')";
 
 // The columns of the closed and the cancelled table sales.
-const std::vector<Column> kClosedColumns = {{"NRMESA", FT::String, 4},
-                                            {"DATA_ABER", FT::String, 8},
-                                            {"HORA_ABERTURA", FT::String, 8},
-                                            {"SITUACAO_MESA", FT::String, 1},
-                                            {"TOTAL", FT::Float},
-                                            {"COO_FISCAL", FT::String, 10},
-                                            {"ECF_CUPOM", FT::String, 30},
-                                            {"NRVENDAREST", FT::String, 10}};
+const std::vector<Column> kClosedColumns = {
+    {"NRMESA", FT::String, 4},        {"DATA_ABER", FT::String, 8},   {"HORA_ABERTURA", FT::String, 8},
+    {"SITUACAO_MESA", FT::String, 1}, {"TOTAL", FT::Float},           {"COO_FISCAL", FT::String, 10},
+    {"ECF_CUPOM", FT::String, 30},    {"NRVENDAREST", FT::String, 10}};
 
 }  // namespace
 
@@ -103,7 +99,8 @@ void registerMesas(Catalogue& c) {
       .about("table and account sales of the cash register in the period, one row per sale with its total")
       .params({"P_CDFILIAL", "P_CDCAIXA", "P_DATA", "P_DATAFIM"})
       .columns(kClosedColumns)
-      .sql(std::string(R"(SELECT V.NRMESA, @YYYYMMDD(V.DTABERVENDA) AS DATA_ABER, @HHMMSS(V.DTABERVENDA) AS HORA_ABERTURA,
+      .sql(std::string(
+               R"(SELECT V.NRMESA, @YYYYMMDD(V.DTABERVENDA) AS DATA_ABER, @HHMMSS(V.DTABERVENDA) AS HORA_ABERTURA,
        M.IDSTMESA AS SITUACAO_MESA,
        SUM(@NVL(I.QTPRODVEND, 0) * @NVL(I.VRUNITVEND, 0) + @NVL(I.VRACRITVEND, 0) - @NVL(I.VRDESITVEND, 0)) AS TOTAL,
        V.NRCUPOMFIS AS COO_FISCAL, V.NRSERIEIMPVND AS ECF_CUPOM, V.NRVENDAREST
@@ -139,7 +136,8 @@ void registerMesas(Catalogue& c) {
       .about("cancelled table and account sales of the cash register in the period, total 0")
       .params({"P_CDFILIAL", "P_CDCAIXA", "P_DATA", "P_DATAFIM"})
       .columns(kClosedColumns)
-      .sql(std::string(R"(SELECT V.NRMESA, @YYYYMMDD(V.DTABERVENDA) AS DATA_ABER, @HHMMSS(V.DTABERVENDA) AS HORA_ABERTURA,
+      .sql(std::string(
+               R"(SELECT V.NRMESA, @YYYYMMDD(V.DTABERVENDA) AS DATA_ABER, @HHMMSS(V.DTABERVENDA) AS HORA_ABERTURA,
        M.IDSTMESA AS SITUACAO_MESA, 0 AS TOTAL, V.NRCUPOMFIS AS COO_FISCAL, V.NRSERIEIMPVND AS ECF_CUPOM,
        V.NRVENDAREST
   FROM VENDA V

@@ -30,8 +30,10 @@ std::string a2Set(const char* tipo, const char* saleJoin, const char* saleFilter
   FROM MOVCAIXA M
   JOIN TIPORECE T ON T.CDTIPORECE = M.CDTIPORECE)" +
          saleJoin + R"(
- WHERE M.CDFILIAL = :P_CDFILIAL AND M.CDCAIXA = :P_CDCAIXA AND M.IDTIPOMOVIVE = 'E')" + saleFilter + R"(
-   AND )" + textPeriod("M.DTMOVIMCAIXA", "P_DATA", "P_DATAFIM") +
+ WHERE M.CDFILIAL = :P_CDFILIAL AND M.CDCAIXA = :P_CDCAIXA AND M.IDTIPOMOVIVE = 'E')" +
+         saleFilter + R"(
+   AND )" +
+         textPeriod("M.DTMOVIMCAIXA", "P_DATA", "P_DATAFIM") +
          R"(
  GROUP BY M.CDTIPORECE, T.IDTIPORECE, T.NMTIPORECE, M.DTMOVIMCAIXA)";
 }
@@ -62,9 +64,7 @@ const std::vector<Column> kA2Columns = {{"IDTIPORECE", FT::String, 1},
 // times the unit price plus its complement, cut after the cents.
 const char* const kItemGross = "@TRUNC2(I.QTPRODVEND * (I.VRUNITVEND + @NVL(I.VRUNITVENDCL, 0)))";
 
-std::string itemNet() {
-  return std::string(kItemGross) + " - @NVL(I.VRDESITVEND, 0) + @NVL(I.VRACRITVEND, 0)";
-}
+std::string itemNet() { return std::string(kItemGross) + " - @NVL(I.VRDESITVEND, 0) + @NVL(I.VRACRITVEND, 0)"; }
 
 // The NFC-e documents of a branch whose sale day is in the period.
 std::string nfceSales(const char* alsoJoin) {
@@ -72,15 +72,17 @@ std::string nfceSales(const char* alsoJoin) {
   JOIN ITEMVENDA I ON I.CDFILIAL = V.CDFILIAL AND I.CDCAIXA = V.CDCAIXA AND I.NRSEQVENDA = V.NRSEQVENDA)") +
          alsoJoin + R"(
  WHERE V.CDFILIAL = :P_CDFILIAL AND V.IDTPEMISVEND = 'N'
-   AND )" + textPeriod("V.DTENTRVENDA", "P_DTINI", "P_DTFIM");
+   AND )" +
+         textPeriod("V.DTENTRVENDA", "P_DTINI", "P_DTFIM");
 }
 
 }  // namespace
 
 void registerVendas(Catalogue& c) {
   c.query("adqA2")
-      .about("register A2: the day's entries by payment type, of coupon sales (1), without a sale (2) and of "
-             "sales with a manual document (3), for a period of texts dd/mm/yyyy")
+      .about(
+          "register A2: the day's entries by payment type, of coupon sales (1), without a sale (2) and of "
+          "sales with a manual document (3), for a period of texts dd/mm/yyyy")
       .params({"P_CDFILIAL", "P_CDCAIXA", "P_DATA", "P_DATAFIM"})
       .columns(kA2Columns)
       .sql(a2(false));
@@ -120,12 +122,15 @@ void registerVendas(Catalogue& c) {
                 {"ACRESCIMO", FT::Float}})
       .sql(R"(SELECT V.NRACESSONFCE, V.NRACESSOCANC, V.NRNOTAFISCALCE, V.DTEMISSAONFCE, V.NRINSCRCONS,
        @SUBSTR(V.NRACESSONFCE, 23, 3) AS SERIE, @SUBSTR(V.NRACESSONFCE, 35, 1) AS TPEMIS,
-       SUM()" + std::string(kItemGross) +
+       SUM()" +
+           std::string(kItemGross) +
            R"() AS TOTAL,
-       SUM()" + itemNet() +
+       SUM()" +
+           itemNet() +
            R"() AS TOTALLIQUIDO,
        SUM(@NVL(I.VRDESITVEND, 0)) AS DESCONTO, SUM(@NVL(I.VRACRITVEND, 0)) AS ACRESCIMO
-)" + nfceSales("") + R"(
+)" + nfceSales("") +
+           R"(
  GROUP BY V.CDFILIAL, V.CDCAIXA, V.NRSEQVENDA, V.NRACESSONFCE, V.NRACESSOCANC, V.NRNOTAFISCALCE,
           V.DTEMISSAONFCE, V.NRINSCRCONS
  ORDER BY V.DTEMISSAONFCE, V.NRACESSONFCE)");
@@ -155,7 +160,8 @@ void registerVendas(Catalogue& c) {
        @NVL(CASE PV.IDENVIACDBARXML WHEN 'S' THEN P.CDBARPRODUTO WHEN 'X' THEN PE.CDPRODUTOEXT
                  ELSE P.CDARVPROD END, P.CDARVPROD) AS CDARVPROD,
        P.NMPRODUTO, I.QTPRODVEND, P.SGUNIDADE, I.VRUNITVEND, I.VRDESITVEND, I.VRACRITVEND,
-       )" + itemNet() + R"( AS TOTALLIQUIDO,
+       )" + itemNet() +
+           R"( AS TOTALLIQUIDO,
        V.NRNOTAFISCALCE, @SUBSTR(V.NRACESSONFCE, 23, 3) AS SERIE, V.NRACESSONFCE,
        IT.IDTPIMPOSFIS, IT.VRPEALPRODIT
 )" + nfceSales(R"(
@@ -173,8 +179,9 @@ void registerVendas(Catalogue& c) {
   // set against the entries, so that several exits do not repeat the
   // entries in the sum (nor several entries the exits).
   c.query("adqRecebimento")
-      .about("receipts of the cash register by payment type and day: entries less exits (CF) and fund "
-             "supplies and account receipts (CNF)")
+      .about(
+          "receipts of the cash register by payment type and day: entries less exits (CF) and fund "
+          "supplies and account receipts (CNF)")
       .storage("assRecebimento")
       .params({"P_CDFILIAL", "P_CDCAIXA"})
       .param("P_DATAINICIO", ParamType::DateTime)

@@ -14,7 +14,8 @@
 namespace {
 
 std::filesystem::path scratch(const char* tag) {
-  return std::filesystem::temp_directory_path() / (std::string("menufiscal-bench-") + tag + "-" + std::to_string(getpid()));
+  return std::filesystem::temp_directory_path() /
+         (std::string("menufiscal-bench-") + tag + "-" + std::to_string(getpid()));
 }
 
 demo::Options month(std::int64_t sales) {
@@ -37,7 +38,8 @@ void BM_DemoStore(benchmark::State& state) {
     for (const auto& [t, n] : s.rows) rows += n;
   }
   state.counters["rows"] = static_cast<double>(rows);
-  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["rows/s"] =
+      benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["MB"] = static_cast<double>(std::filesystem::file_size(dir / "loja.db")) / 1e6;
   std::filesystem::remove_all(dir);
 }

@@ -72,10 +72,8 @@ int runOne(const fs::path& station, const std::string& variant) {
   form.InicializaForm();
 
   std::unique_ptr<cli::registers::AlteracaoCheck> inner;
-  if (variant == "query")
-    inner = std::make_unique<cli::registers::AlteracaoPorConsulta>();
-  else
-    inner = cli::registers::AlteracaoDaLoja();
+  if (variant == "query") inner = std::make_unique<cli::registers::AlteracaoPorConsulta>();
+  else inner = cli::registers::AlteracaoDaLoja();
   cli::registers::AlteracaoCronometrada check(*inner);
   form.alteracaoPaf = &check;
 
@@ -88,7 +86,9 @@ int runOne(const fs::path& station, const std::string& variant) {
   std::vector<Marca> marcas;
   const long rssInicio = rssKb();
   const Clock::time_point inicio = Clock::now();
-  form.progressoPaf = [&](int, int, std::string_view r) { marcas.push_back({std::string(r), Clock::now(), check.tempo(), rssKb()}); };
+  form.progressoPaf = [&](int, int, std::string_view r) {
+    marcas.push_back({std::string(r), Clock::now(), check.tempo(), rssKb()});
+  };
   form.Gera_PAF_ECF(kIni, kFin, "A", "");
   const Clock::time_point fim = Clock::now();
 
@@ -105,7 +105,9 @@ int runOne(const fs::path& station, const std::string& variant) {
   std::printf("variant %s\n", variant.c_str());
   std::printf("ok %d\nlines %zu\ntotal_ms %.1f\nchecks %lld\nchecks_ms %.1f\nmaxrss_kb %ld\n", ok ? 1 : 0, linhas,
               ms(fim - inicio), check.chamadas(), ms(check.tempo()), ru.ru_maxrss);
-  if (!marcas.empty()) std::printf("phase prepare %.1f 0.0 %.1f\n", ms(marcas.front().t - inicio), static_cast<double>(rssInicio) / 1024.0);
+  if (!marcas.empty())
+    std::printf("phase prepare %.1f 0.0 %.1f\n", ms(marcas.front().t - inicio),
+                static_cast<double>(rssInicio) / 1024.0);
   for (std::size_t i = 0; i < marcas.size(); ++i) {
     const auto ate = i + 1 < marcas.size() ? marcas[i + 1].t : fim;
     const auto checksAte = i + 1 < marcas.size() ? marcas[i + 1].checks : check.tempo();

@@ -59,7 +59,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr const char* kMes = "03/2024";        // the demo month
+constexpr const char* kMes = "03/2024";  // the demo month
 constexpr const char* kIni = "01/03/2024";
 constexpr const char* kFin = "31/03/2024";
 constexpr const char* kVazioIni = "01/01/2023";  // a month the demo store has no movement in
@@ -133,8 +133,8 @@ int RunGeneration(const fs::path& station, const std::string& ini, const std::st
     for (const auto& m : sink.messages) std::fprintf(stderr, "message: %s\n", m.text.c_str());
     return 1;
   }
-  std::printf("ms %.3f\nmaxrss_kb %ld\nfile %s\nbytes %ju\n", ms(fim - inicio), PeakRssKb(),
-              form.arquivoPafEcf.c_str(), static_cast<std::uintmax_t>(fs::file_size(form.arquivoPafEcf)));
+  std::printf("ms %.3f\nmaxrss_kb %ld\nfile %s\nbytes %ju\n", ms(fim - inicio), PeakRssKb(), form.arquivoPafEcf.c_str(),
+              static_cast<std::uintmax_t>(fs::file_size(form.arquivoPafEcf)));
   return 0;
 }
 
@@ -289,17 +289,16 @@ std::string Compare(const fs::path& a, const fs::path& b) {
     return v;
   };
   if (linhas(x) == linhas(y)) {
-    const std::size_t fora = static_cast<std::size_t>(
-        std::mismatch(x.begin(), x.end(), y.begin(), y.end()).first - x.begin());
-    return "DIFFERENT ORDER: the same lines (the signature aside), first out of place at byte " +
-           std::to_string(fora) + " (line " +
-           std::to_string(std::count(x.begin(), x.begin() + static_cast<long>(fora), '\n') + 1) + ")";
+    const std::size_t fora =
+        static_cast<std::size_t>(std::mismatch(x.begin(), x.end(), y.begin(), y.end()).first - x.begin());
+    return "DIFFERENT ORDER: the same lines (the signature aside), first out of place at byte " + std::to_string(fora) +
+           " (line " + std::to_string(std::count(x.begin(), x.begin() + static_cast<long>(fora), '\n') + 1) + ")";
   }
   std::size_t i = 0;
   while (i < x.size() && i < y.size() && x[i] == y[i]) ++i;
   const std::size_t line = static_cast<std::size_t>(std::count(x.begin(), x.begin() + static_cast<long>(i), '\n')) + 1;
-  return "DIFFERENT: " + std::to_string(x.size()) + " against " + std::to_string(y.size()) +
-         " bytes, first at byte " + std::to_string(i) + " (line " + std::to_string(line) + ")";
+  return "DIFFERENT: " + std::to_string(x.size()) + " against " + std::to_string(y.size()) + " bytes, first at byte " +
+         std::to_string(i) + " (line " + std::to_string(line) + ")";
 }
 
 // A libpq connection text with its database replaced.
@@ -384,8 +383,8 @@ int Main(int argc, char** argv) {
     // The throw-away server is new on every test run: the copy is made again
     // whenever its database is missing.
     const std::string db = "menufiscal_bench_" + std::to_string(large);
-    const std::string probe = "psql -X -q -t -A \"" + pg + "\" -c \"SELECT 1 FROM pg_database WHERE datname = '" +
-                              db + "'\" 2>/dev/null | grep -q 1";
+    const std::string probe = "psql -X -q -t -A \"" + pg + "\" -c \"SELECT 1 FROM pg_database WHERE datname = '" + db +
+                              "'\" 2>/dev/null | grep -q 1";
     if (std::system(probe.c_str()) != 0) {
       fs::remove_all(pLarge);
       const std::string create = "psql -X -q \"" + pg + "\" -c 'CREATE DATABASE " + db + "' >/dev/null";
@@ -419,9 +418,13 @@ int Main(int argc, char** argv) {
     auto e100 = [&] { res["eL"] = RunChild(self, {"--generate", sLarge.string(), kVazioIni, kVazioFin, "-"}); };
     auto e10 = [&] { res["eS"] = RunChild(self, {"--generate", sSmall.string(), kVazioIni, kVazioFin, "-"}); };
     if (r % 2 == 0) {
+      // clang-format off
       gen(); floor(); pgGen(); e100(); e10();
+      // clang-format on
     } else {
+      // clang-format off
       e10(); e100(); pgGen(); floor(); gen();
+      // clang-format on
     }
     auto num = [&](const char* k, const char* f) { return std::stod(res[k][f]); };
     genMs.push_back(num("gen", "ms"));

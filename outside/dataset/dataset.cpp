@@ -45,16 +45,21 @@ void checkIntRange(const FieldDef& def, std::int64_t v) {
   std::int64_t lo = std::numeric_limits<std::int64_t>::min();
   std::int64_t hi = std::numeric_limits<std::int64_t>::max();
   switch (def.type) {
+    // clang-format off
     case FieldType::ShortInt: lo = -128; hi = 127; break;
     case FieldType::Byte: lo = 0; hi = 255; break;
     case FieldType::SmallInt: lo = -32768; hi = 32767; break;
     case FieldType::Word: lo = 0; hi = 65535; break;
+    // clang-format on
     case FieldType::Integer:
     case FieldType::AutoInc:
       lo = std::numeric_limits<std::int32_t>::min();
       hi = std::numeric_limits<std::int32_t>::max();
       break;
-    case FieldType::LongWord: lo = 0; hi = 4294967295LL; break;
+    case FieldType::LongWord:
+      lo = 0;
+      hi = 4294967295LL;
+      break;
     default: break;
   }
   if (v < lo || v > hi)
@@ -118,8 +123,7 @@ Value fromString(const FieldDef& def, std::string_view s) {
   if (IsBlobType(t)) return std::string(s);
   if (s.empty()) return Value();
   if (IsIntegerType(t)) {
-    const std::int64_t v = t == FieldType::LargeInt || t == FieldType::LongWord ? kal::StrToInt64(s)
-                                                                                 : kal::StrToInt(s);
+    const std::int64_t v = t == FieldType::LargeInt || t == FieldType::LongWord ? kal::StrToInt64(s) : kal::StrToInt(s);
     checkIntRange(def, v);
     return v;
   }
@@ -132,8 +136,7 @@ Value fromString(const FieldDef& def, std::string_view s) {
     const std::string u = kal::UpperCase(s);
     if (std::string_view("FALSE").substr(0, u.size()) == u) return false;
     if (std::string_view("TRUE").substr(0, u.size()) == u) return true;
-    throw kal::EConvertError("'" + std::string(s) + "' is not a valid boolean value for field '" +
-                             def.name + "'");
+    throw kal::EConvertError("'" + std::string(s) + "' is not a valid boolean value for field '" + def.name + "'");
   }
   if (t == FieldType::Date) return kal::StrToDate(s);
   if (t == FieldType::Time) {
@@ -573,9 +576,7 @@ void Dataset::Fail(const std::string& message) const {
   throw EDatabaseError(name_.empty() ? message : name_ + ": " + message);
 }
 
-void Dataset::FieldNotFound(std::string_view name) const {
-  Fail("Field '" + std::string(name) + "' not found");
-}
+void Dataset::FieldNotFound(std::string_view name) const { Fail("Field '" + std::string(name) + "' not found"); }
 
 void Dataset::CheckActive() const {
   if (state_ == DataSetState::Inactive) Fail("Cannot perform this operation on a closed dataset");
@@ -644,8 +645,7 @@ Field& Dataset::Fields(int i) {
 const Field& Dataset::Fields(int i) const { return const_cast<Dataset*>(this)->Fields(i); }
 
 Field* Dataset::FindField(std::string_view name) {
-  NameSlot& slot =
-      nameSlots_[((reinterpret_cast<std::uintptr_t>(name.data()) >> 3) ^ name.size()) % nameSlots_.size()];
+  NameSlot& slot = nameSlots_[((reinterpret_cast<std::uintptr_t>(name.data()) >> 3) ^ name.size()) % nameSlots_.size()];
   if (slot.data == name.data() && slot.size == name.size() && slot.index >= 0 && slot.index < FieldCount()) {
     const std::string& known = fieldDefs_[fields_[static_cast<std::size_t>(slot.index)]->index_].name;
     if (known == name || kal::SameText(known, name)) return fields_[static_cast<std::size_t>(slot.index)].get();
@@ -663,23 +663,18 @@ Field* Dataset::FindField(std::string_view name) {
     if (kal::SameText(fieldDefs_[fields_[i]->index_].name, name)) return found(i);
   return nullptr;
 }
-const Field* Dataset::FindField(std::string_view name) const {
-  return const_cast<Dataset*>(this)->FindField(name);
-}
+const Field* Dataset::FindField(std::string_view name) const { return const_cast<Dataset*>(this)->FindField(name); }
 
 Field& Dataset::FieldByName(std::string_view name) {
   if (Field* f = FindField(name)) return *f;
   FieldNotFound(name);
 }
-const Field& Dataset::FieldByName(std::string_view name) const {
-  return const_cast<Dataset*>(this)->FieldByName(name);
-}
+const Field& Dataset::FieldByName(std::string_view name) const { return const_cast<Dataset*>(this)->FieldByName(name); }
 
 // ---- Dataset: values ----
 
 const Value& Dataset::CurrentValue(int field) const {
-  if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
-    return buffer_[static_cast<std::size_t>(field)];
+  if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) return buffer_[static_cast<std::size_t>(field)];
   if (state_ == DataSetState::Inactive || order_.empty()) return nullValue();
   return unpacked(order_[cur_], current_, currentRow_, currentVersion_)[static_cast<std::size_t>(field)];
 }
@@ -723,8 +718,7 @@ void Dataset::resetCaches() const {
 }
 
 Value& Dataset::EditValue(int field) {
-  if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
-    Fail("Dataset not in edit or insert mode");
+  if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) Fail("Dataset not in edit or insert mode");
   return buffer_[static_cast<std::size_t>(field)];
 }
 
@@ -837,8 +831,7 @@ void Dataset::Post() {
   if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
   for (int i = 0; i < FieldCount(); ++i) {
     const FieldDef& d = fieldDefs_[i];
-    if (d.type == FieldType::AutoInc && state_ == DataSetState::Insert && buffer_[i].IsNull())
-      buffer_[i] = autoInc_++;
+    if (d.type == FieldType::AutoInc && state_ == DataSetState::Insert && buffer_[i].IsNull()) buffer_[i] = autoInc_++;
     else if (d.type == FieldType::AutoInc && buffer_[i].IsInt() && buffer_[i].GetInt() >= autoInc_)
       autoInc_ = buffer_[i].GetInt() + 1;
     if (d.required && buffer_[i].IsNull()) Fail("Field '" + d.name + "' must have a value");
@@ -915,8 +908,7 @@ bool kindFits(const Value& v, FieldType t) {
 void Dataset::AppendRow(std::vector<Value> values) {
   CheckBrowseMode();
   if (values.size() != fields_.size())
-    Fail("A row of " + std::to_string(values.size()) + " values for " + std::to_string(fields_.size()) +
-         " fields");
+    Fail("A row of " + std::to_string(values.size()) + " values for " + std::to_string(fields_.size()) + " fields");
   for (std::size_t i = 0; i < values.size(); ++i) {
     const FieldDef& d = fieldDefs_[static_cast<int>(i)];
     if (!kindFits(values[i], d.type))
@@ -1089,8 +1081,7 @@ bool Dataset::Locate(std::string_view fields, const std::vector<Value>& values, 
     const FieldDef& d = fieldDefs_[idx[k]];
     if (options.partialKey && IsStringType(d.type) && values[k].IsString())
       keys.push_back(values[k]);  // a prefix is not cut to the field's size
-    else
-      keys.push_back(ConvertValue(values[k], d));
+    else keys.push_back(ConvertValue(values[k], d));
   }
   for (std::size_t i = 0; i < order_.size(); ++i) {
     bool match = true;

@@ -45,12 +45,12 @@ enum class FieldType {
   BCD,         // packed decimal, held as a double
   FMTBcd,      // packed decimal, held as a double
   Boolean,
-  Date,        // calendar day (no time)
-  Time,        // time of day (no date)
+  Date,  // calendar day (no time)
+  Time,  // time of day (no date)
   DateTime,
-  TimeStamp,   // SQL timestamp, held as a date-time
-  Memo,        // text blob
-  Blob,        // bytes
+  TimeStamp,  // SQL timestamp, held as a date-time
+  Memo,       // text blob
+  Blob,       // bytes
 };
 
 // "string", "widestring", "integer", "float", "datetime" ... (stable names
@@ -81,12 +81,12 @@ struct PacketFieldInfo {
 struct FieldDef {
   std::string name;
   FieldType type = FieldType::String;
-  int size = 0;          // characters for strings; scale for BCD; 0 otherwise
+  int size = 0;  // characters for strings; scale for BCD; 0 otherwise
   bool required = false;
   bool readOnly = false;
   bool hidden = false;
-  int precision = 0;     // BCD / FMTBcd
-  std::string subType;   // packet SUBTYPE: "Money", "Autoinc", "Text", "Binary" ...
+  int precision = 0;    // BCD / FMTBcd
+  std::string subType;  // packet SUBTYPE: "Money", "Autoinc", "Text", "Binary" ...
   PacketFieldInfo packet;
 };
 
@@ -190,7 +190,7 @@ class Field {
   kal::TDateTime AsDateTime() const;
   bool AsBoolean() const;
 
-  void Clear();  // sets NULL
+  void Clear();                   // sets NULL
   void SetValue(const Value& v);  // converted to the field's type as the setters below do
   void SetAsString(std::string_view s);
   void SetAsInteger(std::int64_t i);
@@ -279,8 +279,8 @@ class Dataset {
   bool Bof() const { return bof_; }
   int RecordCount() const { return static_cast<int>(order_.size()); }
   bool IsEmpty() const { return order_.empty(); }
-  int RecNo() const;           // 1-based position in the current order; 0 when empty
-  void SetRecNo(int recNo);    // clamped to the rows
+  int RecNo() const;         // 1-based position in the current order; 0 when empty
+  void SetRecNo(int recNo);  // clamped to the rows
 
   // A stable handle of the current record (0 when there is none).
   std::uint64_t GetBookmark() const;
@@ -371,8 +371,8 @@ class Dataset {
   std::string name_;
   FieldDefs fieldDefs_;
   std::vector<std::unique_ptr<Field>> fields_;
-  std::shared_ptr<RowStore> rows_;  // insertion order; null when empty
-  std::uint64_t version_ = 0;       // changes with the rows, for the caches
+  std::shared_ptr<RowStore> rows_;      // insertion order; null when empty
+  std::uint64_t version_ = 0;           // changes with the rows, for the caches
   mutable std::vector<Value> current_;  // the unpacked row of the cursor
   mutable std::size_t currentRow_ = static_cast<std::size_t>(-1);
   mutable std::uint64_t currentVersion_ = 0;

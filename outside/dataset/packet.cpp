@@ -26,8 +26,7 @@ std::string WritePacket(const Dataset& data, PacketFormat format, const PacketOp
 
 Dataset LoadPacketFile(const std::filesystem::path& path, const PacketOptions& options) {
   const auto found = kal::FindPathNoCase(path);
-  if (!found || !std::filesystem::is_regular_file(*found))
-    throw EPacketError(path.string() + ": file not found");
+  if (!found || !std::filesystem::is_regular_file(*found)) throw EPacketError(path.string() + ": file not found");
   std::string bytes;
   try {
     bytes = kal::ReadFileBytes(*found);

@@ -43,7 +43,7 @@ std::string WritePacket(const Dataset& data, PacketFormat format, const PacketOp
 // the file. Throws EPacketError naming the file when it is missing or bad.
 Dataset LoadPacketFile(const std::filesystem::path& path, const PacketOptions& = {});
 // Replaces the file whole (kal::WriteFileAtomic).
-void SavePacketFile(const Dataset& data, const std::filesystem::path& path,
-                    PacketFormat format = PacketFormat::Binary, const PacketOptions& = {});
+void SavePacketFile(const Dataset& data, const std::filesystem::path& path, PacketFormat format = PacketFormat::Binary,
+                    const PacketOptions& = {});
 
 }  // namespace ds

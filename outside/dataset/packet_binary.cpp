@@ -33,8 +33,8 @@ class Reader {
   void seek(std::size_t p) { pos_ = p; }
   std::string_view take(std::uint64_t n, const std::string& what) {
     if (n > remaining())
-      fail("truncated packet: " + what + " needs " + std::to_string(n) + " bytes at offset " +
-           std::to_string(pos_) + ", only " + std::to_string(remaining()) + " left");
+      fail("truncated packet: " + what + " needs " + std::to_string(n) + " bytes at offset " + std::to_string(pos_) +
+           ", only " + std::to_string(remaining()) + " left");
     std::string_view v = b_.substr(pos_, static_cast<std::size_t>(n));
     pos_ += static_cast<std::size_t>(n);
     return v;
@@ -182,8 +182,7 @@ Value readValue(Reader& r, Column& c, kal::CodePage cp, std::size_t row) {
       if (nul != std::string::npos) text.resize(nul);
       return text;
     }
-    if (c.type == FieldType::Memo)
-      return c.wideText ? codec::DecodeUtf16(data) : codec::DecodeSingleByte(data, cp);
+    if (c.type == FieldType::Memo) return c.wideText ? codec::DecodeUtf16(data) : codec::DecodeSingleByte(data, cp);
     return std::string(data);
   }
   std::string_view data = r.take(fixedSize(c.code, c.size), what);
@@ -286,7 +285,8 @@ void putValue(std::string& out, const Value& v, std::uint32_t tw, const FieldDef
     // NOLINTBEGIN(bugprone-branch-clone)
     if (code == kAnsi) bytes = codec::EncodeSingleByte(v.GetString(), cp);
     else if (code == kUnicode) bytes = codec::EncodeUtf16(v.GetString());
-    else if (def.type == FieldType::Memo && kal::SameText(def.subType, "WideText")) bytes = codec::EncodeUtf16(v.GetString());
+    else if (def.type == FieldType::Memo && kal::SameText(def.subType, "WideText"))
+      bytes = codec::EncodeUtf16(v.GetString());
     else if (def.type == FieldType::Memo) bytes = codec::EncodeSingleByte(v.GetString(), cp);
     else bytes = v.GetString();
     // NOLINTEND(bugprone-branch-clone)
@@ -320,9 +320,7 @@ void putValue(std::string& out, const Value& v, std::uint32_t tw, const FieldDef
       }
       return;
     case kBcd:
-    case kFmtBcd:
-      try {
-        out += EncodeBcd(v.GetDouble(), def.precision, def.size);
+    case kFmtBcd: try { out += EncodeBcd(v.GetDouble(), def.precision, def.size);
       } catch (const EPacketError& e) {
         throw EPacketError("field " + def.name + ": " + e.what());
       }

@@ -11,13 +11,10 @@
 namespace ds::packet_detail {
 
 bool IsKnownTypeCode(int code) {
-  return (code >= 1 && code <= 14) || code == 16 || code == 17 || code == 18 || code == 27 ||
-         code == 36;
+  return (code >= 1 && code <= 14) || code == 16 || code == 17 || code == 18 || code == 27 || code == 36;
 }
 
-bool IsSupportedTypeCode(int code) {
-  return (code >= 1 && code <= 11) || code == 17 || code == 18 || code == 27;
-}
+bool IsSupportedTypeCode(int code) { return (code >= 1 && code <= 11) || code == 17 || code == 18 || code == 27; }
 
 std::string_view TypeCodeName(int code) {
   switch (code) {
@@ -52,8 +49,7 @@ kal::CodePage CodePageOf(const PacketOptions& options) {
   return options.codePage ? *options.codePage : kal::StationCodePage();
 }
 
-std::vector<std::vector<Value>> ResolveRows(std::vector<RawRow> rows,
-                                            const std::vector<std::uint32_t>& changeLog) {
+std::vector<std::vector<Value>> ResolveRows(std::vector<RawRow> rows, const std::vector<std::uint32_t>& changeLog) {
   const std::size_t n = rows.size();
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::vector<std::size_t> original(n, kNone);
@@ -139,8 +135,9 @@ std::optional<double> DecodeBcd(std::string_view b, int* precision, int* scale) 
   std::string text = (sign & 0x80) ? "-" : "";
   const int intDigits = static_cast<int>(digits.size()) - sc;
   text += intDigits > 0 ? digits.substr(0, static_cast<std::size_t>(intDigits)) : "0";
-  if (sc > 0) text += "." + std::string(static_cast<std::size_t>(std::max(0, -intDigits)), '0') +
-                      digits.substr(static_cast<std::size_t>(std::max(0, intDigits)));
+  if (sc > 0)
+    text += "." + std::string(static_cast<std::size_t>(std::max(0, -intDigits)), '0') +
+            digits.substr(static_cast<std::size_t>(std::max(0, intDigits)));
   if (precision) *precision = prec;
   if (scale) *scale = sc;
   return std::strtod(text.c_str(), nullptr);
@@ -344,8 +341,7 @@ PacketFieldInfo DeriveFieldInfo(const FieldDef& def, kal::CodePage cp) {
 PacketFieldInfo FieldInfoForWrite(const FieldDef& def, kal::CodePage cp) {
   if (def.packet.typeWord != 0) {
     std::string subType;
-    if (const PacketParam* p = FindParam(def.packet.params, "SUBTYPE"))
-      subType = StringParamValue(*p, cp).value_or("");
+    if (const PacketParam* p = FindParam(def.packet.params, "SUBTYPE")) subType = StringParamValue(*p, cp).value_or("");
     const auto t = FieldTypeOf(def.packet.typeWord, subType);
     if (t && *t == def.type) return def.packet;
   }

@@ -29,10 +29,12 @@ constexpr std::uint8_t kRowHidden = 0x23;
 
 // Type codes.
 enum : int {
+  // clang-format off
   kInt = 1, kUInt = 2, kBool = 3, kFloat = 4, kBcd = 5, kDate = 6, kTime = 7, kTimeStamp = 8,
   kAnsi = 9, kUnicode = 10, kBytes = 11, kAdt = 12, kArray = 13, kNested = 14, kBigDecimal = 16,
   kSqlTimeStamp = 17, kFmtBcd = 18, kSingle = 27, kTimeStampOffset = 36
 };
+// clang-format on
 
 bool IsKnownTypeCode(int code);
 // Codes whose values this reader decodes (nested tables, ADTs, arrays and the
@@ -54,8 +56,7 @@ struct RawRow {
 // Keeps the visible rows, with each NOT-CHANGED field taken from the
 // original of its row (the change log's (new, old, 8) triplets; without
 // one, the nearest earlier original row); NULL where there is no original.
-std::vector<std::vector<Value>> ResolveRows(std::vector<RawRow> rows,
-                                            const std::vector<std::uint32_t>& changeLog);
+std::vector<std::vector<Value>> ResolveRows(std::vector<RawRow> rows, const std::vector<std::uint32_t>& changeLog);
 
 // The u32 elements of an array parameter (CHANGE_LOG); empty when absent.
 std::vector<std::uint32_t> ArrayParamValues(const PacketParam& p);

@@ -106,7 +106,8 @@ class XmlParser {
           skipBlanks();
           expect('=');
           skipBlanks();
-          if (pos_ >= s_.size() || (s_[pos_] != '"' && s_[pos_] != '\'')) fail("attribute " + an + " has no quoted value");
+          if (pos_ >= s_.size() || (s_[pos_] != '"' && s_[pos_] != '\''))
+            fail("attribute " + an + " has no quoted value");
           const char q = s_[pos_++];
           const std::size_t end = s_.find(q, pos_);
           if (end == std::string_view::npos) fail("the value of attribute " + an + " is not closed");
@@ -155,8 +156,8 @@ class XmlParser {
     const std::size_t start = pos_;
     while (pos_ < s_.size()) {
       const char c = s_[pos_];
-      if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>' || c == '=' || c == '<' ||
-          c == '"' || c == '\'')
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>' || c == '=' || c == '<' || c == '"' ||
+          c == '\'')
         break;
       ++pos_;
     }
@@ -171,8 +172,7 @@ class XmlParser {
         continue;
       }
       const std::size_t semi = v.find(';', i);
-      if (semi == std::string_view::npos || semi - i > 12)
-        fail("a bare '&' in the value of attribute " + attr);
+      if (semi == std::string_view::npos || semi - i > 12) fail("a bare '&' in the value of attribute " + attr);
       const std::string_view ent = v.substr(i + 1, semi - i - 1);
       if (ent == "lt") out += '<';
       else if (ent == "gt") out += '>';
@@ -208,13 +208,17 @@ struct XmlType {
   FieldType type;
 };
 constexpr XmlType kXmlTypes[] = {
-    {"i1", FieldType::ShortInt},   {"i2", FieldType::SmallInt}, {"i4", FieldType::Integer},
-    {"i8", FieldType::LargeInt},   {"ui1", FieldType::Byte},    {"ui2", FieldType::Word},
-    {"ui4", FieldType::LongWord},  {"ui8", FieldType::LargeInt}, {"r4", FieldType::Single},
-    {"r8", FieldType::Float},      {"r10", FieldType::Float},   {"fixed", FieldType::BCD},
-    {"fixedFMT", FieldType::FMTBcd}, {"boolean", FieldType::Boolean}, {"date", FieldType::Date},
-    {"time", FieldType::Time},     {"dateTime", FieldType::DateTime}, {"SQLdateTime", FieldType::TimeStamp},
-    {"string", FieldType::String}, {"string.uni", FieldType::WideString}, {"bin.hex", FieldType::Blob},
+    {"i1", FieldType::ShortInt},       {"i2", FieldType::SmallInt},
+    {"i4", FieldType::Integer},        {"i8", FieldType::LargeInt},
+    {"ui1", FieldType::Byte},          {"ui2", FieldType::Word},
+    {"ui4", FieldType::LongWord},      {"ui8", FieldType::LargeInt},
+    {"r4", FieldType::Single},         {"r8", FieldType::Float},
+    {"r10", FieldType::Float},         {"fixed", FieldType::BCD},
+    {"fixedFMT", FieldType::FMTBcd},   {"boolean", FieldType::Boolean},
+    {"date", FieldType::Date},         {"time", FieldType::Time},
+    {"dateTime", FieldType::DateTime}, {"SQLdateTime", FieldType::TimeStamp},
+    {"string", FieldType::String},     {"string.uni", FieldType::WideString},
+    {"bin.hex", FieldType::Blob},
 };
 
 std::string_view xmlTypeName(FieldType t) {
@@ -483,7 +487,8 @@ Dataset ReadXmlPacket(std::string_view bytes, std::string_view source, const Pac
                                : codec::DecodeSingleByte(bytes, CodePageOf(options));
   XmlParser parser(text, source);
   const Element root = parser.parseDocument();
-  if (!kal::SameText(root.name, "DATAPACKET")) parser.fail("the document element is <" + root.name + ">, not <DATAPACKET>");
+  if (!kal::SameText(root.name, "DATAPACKET"))
+    parser.fail("the document element is <" + root.name + ">, not <DATAPACKET>");
   const Element* meta = root.child("METADATA");
   const Element* fields = meta ? meta->child("FIELDS") : nullptr;
   if (!fields) parser.fail("no METADATA/FIELDS element");
@@ -504,7 +509,8 @@ Dataset ReadXmlPacket(std::string_view bytes, std::string_view source, const Pac
     std::optional<FieldType> type;
     for (const auto& t : kXmlTypes)
       if (kal::SameText(t.name, *fieldtype)) type = t.type;
-    if (kal::SameText(*fieldtype, "nested")) parser.fail("field " + c.def.name + " is a nested table, which is not supported");
+    if (kal::SameText(*fieldtype, "nested"))
+      parser.fail("field " + c.def.name + " is a nested table, which is not supported");
     if (!type) parser.fail("field " + c.def.name + " has an unknown fieldtype '" + *fieldtype + "'");
     const auto flag = [&](const char* n) {
       const std::string* v = f.attr(n);
@@ -586,10 +592,10 @@ Dataset ReadXmlPacket(std::string_view bytes, std::string_view source, const Pac
             const std::size_t dot = v->find('.');
             const std::size_t exp = v->find_first_of("eE");
             if (exp == std::string::npos && dot != std::string::npos)
-              cols[k].def.size = std::max(cols[k].def.size, static_cast<int>(std::min<std::size_t>(v->size() - dot - 1, 32)));
+              cols[k].def.size =
+                  std::max(cols[k].def.size, static_cast<int>(std::min<std::size_t>(v->size() - dot - 1, 32)));
           }
-        }
-        else if (raw.status & kRowModified) raw.notChanged[k] = true;  // a modified row lists what changed
+        } else if (raw.status & kRowModified) raw.notChanged[k] = true;  // a modified row lists what changed
       }
       rows.push_back(std::move(raw));
     }

@@ -14,8 +14,7 @@ namespace dor00001 {
 // Mode "1": append the EAD record to the file and return its signature text;
 // mode "0": leave the file unchanged and return the signature text of all its
 // bytes. Throws on failure.
-using EadSigner = std::function<std::string(const std::filesystem::path& arquivo,
-                                            std::string_view modo)>;
+using EadSigner = std::function<std::string(const std::filesystem::path& arquivo, std::string_view modo)>;
 
 // An empty signer restores the station's signer.
 void SetEadSigner(EadSigner signer);

@@ -35,8 +35,8 @@ struct DadosPaf {
   std::string cdFilial;
   std::string cdCaixa;
   std::string idEsquema;
-  const ds::Dataset* identPaf = nullptr;    // DADOSTAVOLO.CDS, fields still enciphered
-  const ds::Dataset* seriesEcf = nullptr;   // NRSERIEIMPRPERS of the branch's printers
+  const ds::Dataset* identPaf = nullptr;   // DADOSTAVOLO.CDS, fields still enciphered
+  const ds::Dataset* seriesEcf = nullptr;  // NRSERIEIMPRPERS of the branch's printers
   std::string nrSerieEcf;
   int idTipoImpFis = 0;
   std::string stIdentPaf;  // number of the management report format
@@ -48,17 +48,16 @@ class FiscalPrinter {
 
   // Ready to print.
   virtual bool Estado_Imp(std::string_view idEsquema, int p2 = 0, int p3 = 0) = 0;
-  virtual bool Leitura_X_Imp(std::string_view nrSerieEcf, std::string_view cdPortaImpFis,
-                             std::string_view idEsquema, int p4 = 0) = 0;
+  virtual bool Leitura_X_Imp(std::string_view nrSerieEcf, std::string_view cdPortaImpFis, std::string_view idEsquema,
+                             int p4 = 0) = 0;
   // The current COO as six digits; empty when the printer cannot answer.
   virtual std::string Nr_Cupom(std::string_view cdPortaImpFis, std::string_view idEsquema) = 0;
   // The date of the fiscal movement; the zero date when the printer cannot answer.
   virtual kal::TDateTime DataMoviFiscal(std::string_view idEsquema) = 0;
   // Memory reading: tipo "REDZ" (inicio, fim: reductions as 4 digits) or
   // "DATA" (dates dd/mm/yyyy as typed); kind "c" complete, "s" simplified.
-  virtual bool EmiteLeituraMemoriaFiscal(std::string_view idEsquema, std::string_view inicio,
-                                         std::string_view fim, std::string_view nrSerieEcf,
-                                         std::string_view tipo, std::string_view kind) = 0;
+  virtual bool EmiteLeituraMemoriaFiscal(std::string_view idEsquema, std::string_view inicio, std::string_view fim,
+                                         std::string_view nrSerieEcf, std::string_view tipo, std::string_view kind) = 0;
   // Espelho MFD: the 11 values of the form (IDESQUEMA, CDPORTAIMPFIS,
   // DATAATUIMP, NRECFCAIXA, REDIMP, NRSERIEECF, start, end, "2" COO / "1"
   // dates, CDFILIAL, CDCAIXA) and the state array.
@@ -76,34 +75,28 @@ class FiscalPrinter {
   // file; mode "0" leaves the file as it is. Either way the signature text is
   // returned and put in `saida`. A failure throws (the callers let it
   // through).
-  virtual std::string geraEad(const std::filesystem::path& arquivo, std::string_view modo,
-                              std::string& saida) = 0;
-  virtual ParamsVerificaSerial Params_VerificaSerialImp_Dor00000(bool verifica,
-                                                                 std::string_view dsDirCad,
+  virtual std::string geraEad(const std::filesystem::path& arquivo, std::string_view modo, std::string& saida) = 0;
+  virtual ParamsVerificaSerial Params_VerificaSerialImp_Dor00000(bool verifica, std::string_view dsDirCad,
                                                                  std::string_view idEsquema,
                                                                  std::string_view nrSerieEcf);
   // The printer's serial number and grand total match the station's records.
   virtual bool VerificaSerialImp(const ParamsVerificaSerial& params) = 0;
   // The six-digit national code of the printer type; `padrao` for a type
   // without one. The code is also put in `saida`.
-  virtual std::string Codigo_Nacional_ECF(int idTipoImpFis, std::string_view padrao,
-                                          std::string& saida) = 0;
+  virtual std::string Codigo_Nacional_ECF(int idTipoImpFis, std::string_view padrao, std::string& saida) = 0;
 
   // Management reports composed by the printer package from the module's data.
-  virtual bool imprimeMesasAbertas(ds::Dataset& params, std::string_view cdFilial,
-                                   std::string_view cdCaixa, std::string_view idEsquema,
-                                   std::string_view nrSerieEcf, std::string_view stMesaAber,
+  virtual bool imprimeMesasAbertas(ds::Dataset& params, std::string_view cdFilial, std::string_view cdCaixa,
+                                   std::string_view idEsquema, std::string_view nrSerieEcf, std::string_view stMesaAber,
                                    const ds::Dataset& mesasAbertas) = 0;
-  virtual bool imprimeProdutosTransf(std::string_view cdFilial, std::string_view cdCaixa,
-                                     std::string_view idEsquema, std::string_view nrSerieEcf,
-                                     std::string_view stTransMesa,
+  virtual bool imprimeProdutosTransf(std::string_view cdFilial, std::string_view cdCaixa, std::string_view idEsquema,
+                                     std::string_view nrSerieEcf, std::string_view stTransMesa,
                                      const ds::Dataset& produtosTransf) = 0;
   virtual bool ImprimeDadosPaf_Dor00000(const DadosPaf& dados, std::string& resultado) = 0;
   // The configuration parameters report: the module's heading text followed
   // by what the printer package adds.
-  virtual bool Conferencia_Formatada(std::string_view idEsquema, std::string_view cdFilial,
-                                     std::string_view cdCaixa, std::string_view nrSerieEcf,
-                                     std::string_view stParamConfig, int p6,
+  virtual bool Conferencia_Formatada(std::string_view idEsquema, std::string_view cdFilial, std::string_view cdCaixa,
+                                     std::string_view nrSerieEcf, std::string_view stParamConfig, int p6,
                                      std::string& resultado, std::string_view texto) = 0;
 
   // A management report (Relatório Gerencial) of a text the module composed
@@ -111,9 +104,8 @@ class FiscalPrinter {
   // body, lines ended by LF. `stRelatorio` is the report's format number of
   // RelatorioGer.cds. A printer layer without free management reports
   // throws std::runtime_error saying so.
-  virtual bool RelatorioGerencial(std::string_view idEsquema, std::string_view nrSerieEcf,
-                                  std::string_view stRelatorio, std::string_view titulo,
-                                  std::string_view texto);
+  virtual bool RelatorioGerencial(std::string_view idEsquema, std::string_view nrSerieEcf, std::string_view stRelatorio,
+                                  std::string_view titulo, std::string_view texto);
 
   // The printer's reason for the last refused command; empty after success.
   virtual std::string UltimoErro() const = 0;

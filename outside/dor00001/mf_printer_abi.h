@@ -63,19 +63,18 @@ int mf_printer_EmiteLeituraMemoriaFiscal(const char* idEsquema, const char* inic
 int mf_printer_geraEspelhoMfd(const mf_variant* params, size_t count, mf_text* estado, size_t estadoCount);
 int mf_printer_Gera_ArquivoMFD(const mf_variant* params, size_t count, mf_text* estado, size_t estadoCount);
 int mf_printer_GERA_MF(const char* idEsquema, const char* caminho);
-int mf_printer_VerificaSerialImp(int verifica, const char* dsDirCad, const char* idEsquema,
-                                 const char* nrSerieEcf);
+int mf_printer_VerificaSerialImp(int verifica, const char* dsDirCad, const char* idEsquema, const char* nrSerieEcf);
 int mf_printer_Codigo_Nacional_ECF(int idTipoImpFis, const char* padrao, mf_text codigo);
 int mf_printer_imprimeMesasAbertas(const char* cdFilial, const char* cdCaixa, const char* idEsquema,
                                    const char* nrSerieEcf, const char* stMesaAber, mf_packet mesasAbertas);
 int mf_printer_imprimeProdutosTransf(const char* cdFilial, const char* cdCaixa, const char* idEsquema,
                                      const char* nrSerieEcf, const char* stTransMesa, mf_packet produtosTransf);
-int mf_printer_ImprimeDadosPaf(const char* cdFilial, const char* cdCaixa, const char* idEsquema,
-                               mf_packet identPaf, mf_packet seriesEcf, const char* nrSerieEcf,
-                               int idTipoImpFis, const char* stIdentPaf, mf_text resultado);
+int mf_printer_ImprimeDadosPaf(const char* cdFilial, const char* cdCaixa, const char* idEsquema, mf_packet identPaf,
+                               mf_packet seriesEcf, const char* nrSerieEcf, int idTipoImpFis, const char* stIdentPaf,
+                               mf_text resultado);
 int mf_printer_Conferencia_Formatada(const char* idEsquema, const char* cdFilial, const char* cdCaixa,
-                                     const char* nrSerieEcf, const char* stParamConfig, int p6,
-                                     mf_text resultado, const char* texto);
+                                     const char* nrSerieEcf, const char* stParamConfig, int p6, mf_text resultado,
+                                     const char* texto);
 
 /* Optional. */
 int mf_printer_geraEad(const char* arquivo, const char* modo, mf_text assinatura);

@@ -31,8 +31,8 @@ struct PluginFiscalPrinter::Api {
   decltype(&mf_printer_imprimeProdutosTransf) imprimeProdutosTransf = nullptr;
   decltype(&mf_printer_ImprimeDadosPaf) ImprimeDadosPaf = nullptr;
   decltype(&mf_printer_Conferencia_Formatada) Conferencia_Formatada = nullptr;
-  decltype(&mf_printer_geraEad) geraEad = nullptr;            // optional
-  decltype(&mf_printer_last_error) last_error = nullptr;      // optional
+  decltype(&mf_printer_geraEad) geraEad = nullptr;                        // optional
+  decltype(&mf_printer_last_error) last_error = nullptr;                  // optional
   decltype(&mf_printer_RelatorioGerencial) RelatorioGerencial = nullptr;  // optional
 };
 
@@ -96,7 +96,8 @@ mf_packet comoPacote(const std::string& bytes) {
 void confereSeguranca(const fs::path& lib) {
   const std::string nome = lib.string();
   if (!lib.is_absolute())
-    throw std::runtime_error("fiscal printer driver " + nome + ": the setting ImpFiscalDriver must give an absolute path");
+    throw std::runtime_error("fiscal printer driver " + nome +
+                             ": the setting ImpFiscalDriver must give an absolute path");
   struct stat st {};
   if (::stat(lib.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     throw std::runtime_error("fiscal printer driver " + nome + ": no such file");
@@ -115,8 +116,8 @@ PluginFiscalPrinter::PluginFiscalPrinter(const fs::path& biblioteca)
   handle_ = ::dlopen(biblioteca_.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) {
     const char* why = ::dlerror();
-    throw std::runtime_error("fiscal printer driver " + biblioteca_.string() + " cannot be loaded: " +
-                             (why ? why : "unknown reason"));
+    throw std::runtime_error("fiscal printer driver " + biblioteca_.string() +
+                             " cannot be loaded: " + (why ? why : "unknown reason"));
   }
   std::string faltando;
   auto liga = [&](auto& ptr, const char* nome, bool obrigatorio) {
@@ -150,8 +151,7 @@ PluginFiscalPrinter::PluginFiscalPrinter(const fs::path& biblioteca)
   };
   if (!faltando.empty()) fecha("missing " + faltando);
   if (const int v = api_->abi_version(); v != MF_PRINTER_ABI_VERSION)
-    fecha("interface version " + std::to_string(v) + ", this station needs " +
-          std::to_string(MF_PRINTER_ABI_VERSION));
+    fecha("interface version " + std::to_string(v) + ", this station needs " + std::to_string(MF_PRINTER_ABI_VERSION));
 }
 
 PluginFiscalPrinter::~PluginFiscalPrinter() {
@@ -177,8 +177,8 @@ bool PluginFiscalPrinter::Estado_Imp(std::string_view idEsquema, int p2, int p3)
 
 bool PluginFiscalPrinter::Leitura_X_Imp(std::string_view serie, std::string_view porta, std::string_view esquema,
                                         int p4) {
-  return resultado(api_->Leitura_X_Imp(std::string(serie).c_str(), std::string(porta).c_str(),
-                                       std::string(esquema).c_str(), p4));
+  return resultado(
+      api_->Leitura_X_Imp(std::string(serie).c_str(), std::string(porta).c_str(), std::string(esquema).c_str(), p4));
 }
 
 std::string PluginFiscalPrinter::Nr_Cupom(std::string_view porta, std::string_view esquema) {
@@ -194,8 +194,8 @@ kal::TDateTime PluginFiscalPrinter::DataMoviFiscal(std::string_view esquema) {
 }
 
 bool PluginFiscalPrinter::EmiteLeituraMemoriaFiscal(std::string_view esquema, std::string_view inicio,
-                                                    std::string_view fim, std::string_view serie,
-                                                    std::string_view tipo, std::string_view kind) {
+                                                    std::string_view fim, std::string_view serie, std::string_view tipo,
+                                                    std::string_view kind) {
   return resultado(api_->EmiteLeituraMemoriaFiscal(std::string(esquema).c_str(), std::string(inicio).c_str(),
                                                    std::string(fim).c_str(), std::string(serie).c_str(),
                                                    std::string(tipo).c_str(), std::string(kind).c_str()));
@@ -234,20 +234,20 @@ std::string PluginFiscalPrinter::geraEad(const fs::path& arquivo, std::string_vi
 }
 
 bool PluginFiscalPrinter::VerificaSerialImp(const ParamsVerificaSerial& p) {
-  return resultado(api_->VerificaSerialImp(p.verifica ? 1 : 0, p.dsDirCad.c_str(), p.idEsquema.c_str(),
-                                           p.nrSerieEcf.c_str()));
+  return resultado(
+      api_->VerificaSerialImp(p.verifica ? 1 : 0, p.dsDirCad.c_str(), p.idEsquema.c_str(), p.nrSerieEcf.c_str()));
 }
 
 std::string PluginFiscalPrinter::Codigo_Nacional_ECF(int tipo, std::string_view padrao, std::string& saida) {
   Saida s;
-  saida = resultado(api_->Codigo_Nacional_ECF(tipo, std::string(padrao).c_str(), s.text())) ? s.str()
-                                                                                             : std::string(padrao);
+  saida =
+      resultado(api_->Codigo_Nacional_ECF(tipo, std::string(padrao).c_str(), s.text())) ? s.str() : std::string(padrao);
   return saida;
 }
 
 bool PluginFiscalPrinter::imprimeMesasAbertas(ds::Dataset&, std::string_view filial, std::string_view caixa,
-                                              std::string_view esquema, std::string_view serie,
-                                              std::string_view st, const ds::Dataset& mesas) {
+                                              std::string_view esquema, std::string_view serie, std::string_view st,
+                                              const ds::Dataset& mesas) {
   const std::string bytes = pacote(&mesas);
   return resultado(api_->imprimeMesasAbertas(std::string(filial).c_str(), std::string(caixa).c_str(),
                                              std::string(esquema).c_str(), std::string(serie).c_str(),
@@ -255,8 +255,8 @@ bool PluginFiscalPrinter::imprimeMesasAbertas(ds::Dataset&, std::string_view fil
 }
 
 bool PluginFiscalPrinter::imprimeProdutosTransf(std::string_view filial, std::string_view caixa,
-                                                std::string_view esquema, std::string_view serie,
-                                                std::string_view st, const ds::Dataset& produtos) {
+                                                std::string_view esquema, std::string_view serie, std::string_view st,
+                                                const ds::Dataset& produtos) {
   const std::string bytes = pacote(&produtos);
   return resultado(api_->imprimeProdutosTransf(std::string(filial).c_str(), std::string(caixa).c_str(),
                                                std::string(esquema).c_str(), std::string(serie).c_str(),
@@ -274,13 +274,12 @@ bool PluginFiscalPrinter::ImprimeDadosPaf_Dor00000(const DadosPaf& d, std::strin
 }
 
 bool PluginFiscalPrinter::Conferencia_Formatada(std::string_view esquema, std::string_view filial,
-                                                std::string_view caixa, std::string_view serie,
-                                                std::string_view st, int p6, std::string& resultadoTexto,
-                                                std::string_view texto) {
+                                                std::string_view caixa, std::string_view serie, std::string_view st,
+                                                int p6, std::string& resultadoTexto, std::string_view texto) {
   Saida s;
   const bool ok = resultado(api_->Conferencia_Formatada(
-      std::string(esquema).c_str(), std::string(filial).c_str(), std::string(caixa).c_str(),
-      std::string(serie).c_str(), std::string(st).c_str(), p6, s.text(), std::string(texto).c_str()));
+      std::string(esquema).c_str(), std::string(filial).c_str(), std::string(caixa).c_str(), std::string(serie).c_str(),
+      std::string(st).c_str(), p6, s.text(), std::string(texto).c_str()));
   resultadoTexto = s.str();
   return ok;
 }

@@ -58,22 +58,21 @@ std::optional<TipoImpressora> TipoImpressoraFiscal(int idTipoImpFis) {
 
 int ColunasImpressora(int t) {
   switch (t) {
+    // clang-format off
     case 3: case 4: case 5: case 6: case 17: case 25: return 57;
+    // clang-format on
     case 28: return 46;
     default: return 48;
   }
 }
 
-std::string FimLinhaImpressora(int t) {
-  return ColunasImpressora(t) == 57 ? std::string("\n\r") : std::string("\n");
-}
+std::string FimLinhaImpressora(int t) { return ColunasImpressora(t) == 57 ? std::string("\n\r") : std::string("\n"); }
 
 std::string CodigoNacional(int idTipoImpFis, std::string_view padrao) {
   const std::string key = "CodigoNacionalECF." + std::to_string(idTipoImpFis);
   if (auto v = kal::settings().get(key)) {
     std::string t = kal::Trim(*v);
-    if (!seisDigitos(t))
-      throw std::runtime_error("setting " + key + " must be six digits, got \"" + t + "\"");
+    if (!seisDigitos(t)) throw std::runtime_error("setting " + key + " must be six digits, got \"" + t + "\"");
     return t;
   }
   if (const Linha* l = procura(idTipoImpFis)) return l->codigo;

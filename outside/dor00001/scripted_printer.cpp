@@ -126,8 +126,7 @@ std::string ScriptedFiscalPrinter::geraEad(const std::filesystem::path& arquivo,
   return saida;
 }
 
-ParamsVerificaSerial ScriptedFiscalPrinter::Params_VerificaSerialImp_Dor00000(bool verifica,
-                                                                              std::string_view dsDirCad,
+ParamsVerificaSerial ScriptedFiscalPrinter::Params_VerificaSerialImp_Dor00000(bool verifica, std::string_view dsDirCad,
                                                                               std::string_view esquema,
                                                                               std::string_view serie) {
   registra("Params_VerificaSerialImp_Dor00000", {verifica ? "True" : "False", s(dsDirCad), s(esquema), s(serie)});
@@ -145,42 +144,37 @@ std::string ScriptedFiscalPrinter::Codigo_Nacional_ECF(int tipo, std::string_vie
   return saida;
 }
 
-bool ScriptedFiscalPrinter::imprimeMesasAbertas(ds::Dataset& params, std::string_view filial,
-                                                std::string_view caixa, std::string_view esquema,
-                                                std::string_view serie, std::string_view st,
+bool ScriptedFiscalPrinter::imprimeMesasAbertas(ds::Dataset& params, std::string_view filial, std::string_view caixa,
+                                                std::string_view esquema, std::string_view serie, std::string_view st,
                                                 const ds::Dataset& mesas) {
-  registra("imprimeMesasAbertas",
-           {linhas(&params), s(filial), s(caixa), s(esquema), s(serie), s(st), linhas(&mesas)});
+  registra("imprimeMesasAbertas", {linhas(&params), s(filial), s(caixa), s(esquema), s(serie), s(st), linhas(&mesas)});
   return resultado("imprimeMesasAbertas");
 }
 
 bool ScriptedFiscalPrinter::imprimeProdutosTransf(std::string_view filial, std::string_view caixa,
-                                                  std::string_view esquema, std::string_view serie,
-                                                  std::string_view st, const ds::Dataset& produtos) {
+                                                  std::string_view esquema, std::string_view serie, std::string_view st,
+                                                  const ds::Dataset& produtos) {
   registra("imprimeProdutosTransf", {s(filial), s(caixa), s(esquema), s(serie), s(st), linhas(&produtos)});
   return resultado("imprimeProdutosTransf");
 }
 
 bool ScriptedFiscalPrinter::ImprimeDadosPaf_Dor00000(const DadosPaf& d, std::string& r) {
-  registra("ImprimeDadosPaf_Dor00000", {d.cdFilial, d.cdCaixa, d.idEsquema, linhas(d.identPaf),
-                                        linhas(d.seriesEcf), d.nrSerieEcf, std::to_string(d.idTipoImpFis),
-                                        d.stIdentPaf});
+  registra("ImprimeDadosPaf_Dor00000", {d.cdFilial, d.cdCaixa, d.idEsquema, linhas(d.identPaf), linhas(d.seriesEcf),
+                                        d.nrSerieEcf, std::to_string(d.idTipoImpFis), d.stIdentPaf});
   r = texto("ImprimeDadosPaf_Dor00000").value_or("");
   return resultado("ImprimeDadosPaf_Dor00000");
 }
 
 bool ScriptedFiscalPrinter::Conferencia_Formatada(std::string_view esquema, std::string_view filial,
-                                                  std::string_view caixa, std::string_view serie,
-                                                  std::string_view st, int p6, std::string& r,
-                                                  std::string_view t) {
-  registra("Conferencia_Formatada",
-           {s(esquema), s(filial), s(caixa), s(serie), s(st), std::to_string(p6), s(t)});
+                                                  std::string_view caixa, std::string_view serie, std::string_view st,
+                                                  int p6, std::string& r, std::string_view t) {
+  registra("Conferencia_Formatada", {s(esquema), s(filial), s(caixa), s(serie), s(st), std::to_string(p6), s(t)});
   r = texto("Conferencia_Formatada").value_or("");
   return resultado("Conferencia_Formatada");
 }
 
-bool ScriptedFiscalPrinter::RelatorioGerencial(std::string_view esquema, std::string_view serie,
-                                               std::string_view st, std::string_view titulo, std::string_view t) {
+bool ScriptedFiscalPrinter::RelatorioGerencial(std::string_view esquema, std::string_view serie, std::string_view st,
+                                               std::string_view titulo, std::string_view t) {
   registra("RelatorioGerencial", {s(esquema), s(serie), s(st), s(titulo), s(t)});
   return resultado("RelatorioGerencial");
 }

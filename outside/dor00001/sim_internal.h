@@ -46,7 +46,7 @@ void AnexaMfd(const std::filesystem::path& arquivo, const DocumentoMfd& d);
 void AnexaBobina(const std::filesystem::path& arquivo, const std::vector<std::string>& linhas);
 
 // Paper layout.
-std::string Valor(std::int64_t centavos);   // 1.234,56
+std::string Valor(std::int64_t centavos);  // 1.234,56
 std::string Zeros(long long n, int largura);
 // Label left, value right, in `colunas` characters; a pair that does not fit
 // takes two lines.
@@ -56,18 +56,16 @@ std::vector<std::string> Rotulo(std::string_view rotulo, std::string_view valor,
 std::vector<std::string> Quebra(std::string_view texto, int colunas);
 // The whole document as printed: establishment header, date-time and
 // counters, title, body, printer footer.
-std::vector<std::string> Documento(const EstadoEcf& e, const DocumentoMfd& d,
-                                   std::string_view titulo, const std::vector<std::string>& corpo);
+std::vector<std::string> Documento(const EstadoEcf& e, const DocumentoMfd& d, std::string_view titulo,
+                                   const std::vector<std::string>& corpo);
 
 // Memory files written for the module.
-void EscreveArquivoMfd(const std::filesystem::path& destino, const EstadoEcf& e,
-                       const std::vector<DocumentoMfd>& docs, std::string_view intervalo);
+void EscreveArquivoMfd(const std::filesystem::path& destino, const EstadoEcf& e, const std::vector<DocumentoMfd>& docs,
+                       std::string_view intervalo);
 // One file per movement day of the documents, BEJ15444.001, .002 ...; the
 // names written, in order.
 std::vector<std::string> EscreveAtoCotepe(const std::filesystem::path& dir, const EstadoEcf& e,
-                                          const std::vector<DocumentoMfd>& docs,
-                                          const std::vector<ReducaoZ>& reducoes);
-void EscreveArquivoMf(const std::filesystem::path& destino, const EstadoEcf& e,
-                      const std::vector<ReducaoZ>& reducoes);
+                                          const std::vector<DocumentoMfd>& docs, const std::vector<ReducaoZ>& reducoes);
+void EscreveArquivoMf(const std::filesystem::path& destino, const EstadoEcf& e, const std::vector<ReducaoZ>& reducoes);
 
 }  // namespace dor00001::sim

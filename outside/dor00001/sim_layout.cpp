@@ -6,9 +6,7 @@
 
 namespace dor00001::sim {
 
-std::string Valor(std::int64_t centavos) {
-  return kal::FormatFloat("#,##0.00", static_cast<double>(centavos) / 100.0);
-}
+std::string Valor(std::int64_t centavos) { return kal::FormatFloat("#,##0.00", static_cast<double>(centavos) / 100.0); }
 
 std::string Zeros(long long n, int largura) { return kal::Ajusta(std::to_string(n), largura); }
 
@@ -54,8 +52,9 @@ std::vector<std::string> Documento(const EstadoEcf& e, const DocumentoMfd& d, st
   if (!e.im.empty()) l.push_back("IM:" + e.im);
   l.push_back(kal::Replicate("-", w));
   const std::string quando = kal::FormatDateTime("dd/mm/yyyy hh:nn:ss", d.emissao);
-  std::string contadores = d.tipo == "CF" ? "CCF:" + Zeros(d.ccf, 6) : d.tipo == "RZ" ? std::string()
-                                                                                    : "GNF:" + Zeros(d.gnf, 6);
+  std::string contadores = d.tipo == "CF"   ? "CCF:" + Zeros(d.ccf, 6)
+                           : d.tipo == "RZ" ? std::string()
+                                            : "GNF:" + Zeros(d.gnf, 6);
   contadores += (contadores.empty() ? "" : " ") + std::string("COO:") + Zeros(d.coo, 6);
   for (auto& x : Rotulo(quando, contadores, w)) l.push_back(std::move(x));
   centro(titulo);

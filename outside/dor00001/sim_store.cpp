@@ -32,7 +32,8 @@ std::optional<kal::TDateTime> LeDataCompacta(std::string_view s) {
   if (!date) return std::nullopt;
   if (s.size() == 8) return date;
   int h = 0, m = 0, sec = 0;
-  if (!kal::LeDigitos(s, 8, 2, h) || !kal::LeDigitos(s, 10, 2, m) || !kal::LeDigitos(s, 12, 2, sec)) return std::nullopt;
+  if (!kal::LeDigitos(s, 8, 2, h) || !kal::LeDigitos(s, 10, 2, m) || !kal::LeDigitos(s, 12, 2, sec))
+    return std::nullopt;
   if (h > 23 || m > 59 || sec > 59) return std::nullopt;
   return kal::TDateTime(date->value + kal::EncodeTime(h, m, sec).value);
 }
@@ -181,8 +182,7 @@ std::vector<ReducaoZ> LeMf(const fs::path& arquivo) {
     auto mov = LeDataCompacta(f[3]);
     auto emi = LeDataCompacta(f[4]);
     if (!mov || !emi) danificado(arquivo, n, "bad date");
-    r.push_back({static_cast<int>(i(0)), static_cast<int>(i(1)), static_cast<int>(i(2)), *mov, *emi,
-                 i(5), i(6)});
+    r.push_back({static_cast<int>(i(0)), static_cast<int>(i(1)), static_cast<int>(i(2)), *mov, *emi, i(5), i(6)});
   }
   return r;
 }
@@ -239,9 +239,9 @@ std::vector<DocumentoMfd> LeMfd(const fs::path& arquivo) {
 }
 
 void AnexaMfd(const fs::path& arquivo, const DocumentoMfd& d) {
-  std::string s = "#DOC;" + std::to_string(d.coo) + ";" + std::to_string(d.gnf) + ";" + std::to_string(d.ccf) +
-                  ";" + std::to_string(d.crz) + ";" + DataHoraCompacta(d.emissao) + ";" +
-                  DataCompacta(d.dataMovimento) + ";" + d.tipo + ";" + std::to_string(d.valor) + "\n";
+  std::string s = "#DOC;" + std::to_string(d.coo) + ";" + std::to_string(d.gnf) + ";" + std::to_string(d.ccf) + ";" +
+                  std::to_string(d.crz) + ";" + DataHoraCompacta(d.emissao) + ";" + DataCompacta(d.dataMovimento) +
+                  ";" + d.tipo + ";" + std::to_string(d.valor) + "\n";
   for (const auto& l : d.linhas) s += "|" + linhaUnica(l) + "\n";
   s += "#FIM\n";
   anexa(arquivo, s);

@@ -107,8 +107,7 @@ void SimulatedFiscalPrinter::Inicializa(const EstadoEcf& inicial, bool substitui
     throw std::runtime_error("counters and grand total of a new printer cannot be negative");
   fs::create_directories(dir_);
   sim::Trava trava(dir_);
-  if (Inicializada() && !substitui)
-    throw std::runtime_error("a fiscal printer already exists in " + dir_.string());
+  if (Inicializada() && !substitui) throw std::runtime_error("a fiscal printer already exists in " + dir_.string());
   for (const fs::path& p : {ArquivoMf(), ArquivoMfd(), ArquivoBobina()}) fs::remove(p);
   EstadoEcf e = inicial;
   e.nrSerie = serie;
@@ -144,8 +143,7 @@ template <class F>
 bool SimulatedFiscalPrinter::executa(bool imprime, F&& op) {
   erro_.clear();
   try {
-    if (!Inicializada())
-      return recusa("ECF sem comunicação: nenhuma impressora fiscal em " + dir_.string());
+    if (!Inicializada()) return recusa("ECF sem comunicação: nenhuma impressora fiscal em " + dir_.string());
     sim::Trava trava(dir_);
     EstadoEcf e = sim::LeEstado(ArquivoEstado());
     if (!e.erro.empty()) return recusa(e.erro);
@@ -240,7 +238,8 @@ bool SimulatedFiscalPrinter::EmiteReducaoZ() {
     z.grandeTotal = e.grandeTotal;
     z.vendaBruta = e.vendaBrutaDia;
     std::vector<std::string> corpo;
-    for (auto& l : sim::Rotulo("MOVIMENTO DO DIA:", kal::FormatDateTime("dd/mm/yyyy", movimento), w)) corpo.push_back(l);
+    for (auto& l : sim::Rotulo("MOVIMENTO DO DIA:", kal::FormatDateTime("dd/mm/yyyy", movimento), w))
+      corpo.push_back(l);
     for (auto& l : sim::Rotulo("CONTADOR DE REDUÇÕES Z (CRZ):", Zeros(z.crz, 4), w)) corpo.push_back(l);
     for (auto& l : sim::Rotulo("CONTADOR DE REINÍCIO (CRO):", Zeros(z.cro, 4), w)) corpo.push_back(l);
     for (auto& l : sim::Rotulo("VENDA BRUTA DIÁRIA:", sim::Valor(z.vendaBruta), w)) corpo.push_back(l);
@@ -299,9 +298,9 @@ kal::TDateTime SimulatedFiscalPrinter::DataMoviFiscal(std::string_view) {
   return d;
 }
 
-bool SimulatedFiscalPrinter::EmiteLeituraMemoriaFiscal(std::string_view, std::string_view inicio,
-                                                       std::string_view fim, std::string_view nrSerieEcf,
-                                                       std::string_view tipo, std::string_view kind) {
+bool SimulatedFiscalPrinter::EmiteLeituraMemoriaFiscal(std::string_view, std::string_view inicio, std::string_view fim,
+                                                       std::string_view nrSerieEcf, std::string_view tipo,
+                                                       std::string_view kind) {
   return executa(true, [&](EstadoEcf& e) {
     if (auto m = serieDiferente(e, nrSerieEcf)) return recusa(*m);
     const std::string t = kal::UpperCase(tipo);
@@ -362,8 +361,8 @@ bool SimulatedFiscalPrinter::geraEspelhoMfd(const VariantArray& params, VariantA
   exigeElementos(params, 11, "geraEspelhoMfd");
   const std::string kind = kal::Trim(VarToStr(params[8]));
   if (kind != "1" && kind != "2")
-    throw sim::ParametrosInvalidos("geraEspelhoMfd: element 8 must be \"1\" (dates) or \"2\" (COO), got \"" +
-                                   kind + "\"");
+    throw sim::ParametrosInvalidos("geraEspelhoMfd: element 8 must be \"1\" (dates) or \"2\" (COO), got \"" + kind +
+                                   "\"");
   preparaEstado(estado);
   const std::string ini = VarToStr(params[6]), fim = VarToStr(params[7]);
   return executa(true, [&](EstadoEcf& e) {
@@ -437,8 +436,7 @@ bool SimulatedFiscalPrinter::VerificaSerialImp(const ParamsVerificaSerial& p) {
     if (auto m = serieDiferente(e, p.nrSerieEcf)) return recusa(*m);
     if (!p.verifica) return true;
     const auto registro = LeRegistroEcf(p.dsDirCad);
-    if (!registro)
-      return recusa("A estação não tem registro do ECF (" + CaminhoRegistroEcf(p.dsDirCad).string() + ")");
+    if (!registro) return recusa("A estação não tem registro do ECF (" + CaminhoRegistroEcf(p.dsDirCad).string() + ")");
     if (registro->nrSerieEcf != e.nrSerie)
       return recusa("O número de série do ECF (" + e.nrSerie + ") não confere com o registro da estação");
     if (registro->grandeTotal != e.grandeTotal)
@@ -448,8 +446,7 @@ bool SimulatedFiscalPrinter::VerificaSerialImp(const ParamsVerificaSerial& p) {
   });
 }
 
-std::string SimulatedFiscalPrinter::Codigo_Nacional_ECF(int idTipoImpFis, std::string_view padrao,
-                                                        std::string& saida) {
+std::string SimulatedFiscalPrinter::Codigo_Nacional_ECF(int idTipoImpFis, std::string_view padrao, std::string& saida) {
   saida = CodigoNacional(idTipoImpFis, padrao);
   return saida;
 }
@@ -481,7 +478,8 @@ bool SimulatedFiscalPrinter::imprimeMesasAbertas(ds::Dataset&, std::string_view 
       const std::string comanda = m.FieldByName("DSCOMANDA").AsString();
       const std::string prefixo = kal::UpperCase(kal::Utf8Substr(comanda, 0, 3));
       Mesa x;
-      if (prefixo == "RES" || prefixo == "PKR") x.grupo = "MESAS ABERTAS", x.numero = m.FieldByName("NRMESA").AsString();
+      if (prefixo == "RES" || prefixo == "PKR")
+        x.grupo = "MESAS ABERTAS", x.numero = m.FieldByName("NRMESA").AsString();
       else if (prefixo == "DLV") x.grupo = "PEDIDOS ABERTOS", x.numero = m.FieldByName("NRCOMANDA").AsString();
       else x.grupo = "CONTAS CLIENTE ABERTAS", x.numero = comanda;
       x.abertura = m.FieldByName("DTHRABERMESA").AsString();
@@ -589,8 +587,7 @@ bool SimulatedFiscalPrinter::ImprimeDadosPaf_Dor00000(const DadosPaf& dados, std
     if (t) corpo.push_back("MARCA/MODELO: " + t->marca + " " + t->modelo);
     corpo.push_back("FILIAL: " + dados.cdFilial + "  CAIXA: " + dados.cdCaixa);
     std::string coo;
-    if (!imprimeGerencial(e, dados.nrSerieEcf, "IDENTIFICAÇÃO DO PAF-ECF", dados.stIdentPaf, corpo, &coo))
-      return false;
+    if (!imprimeGerencial(e, dados.nrSerieEcf, "IDENTIFICAÇÃO DO PAF-ECF", dados.stIdentPaf, corpo, &coo)) return false;
     resultado = coo;
     return true;
   });

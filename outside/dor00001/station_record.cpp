@@ -48,8 +48,7 @@ std::optional<RegistroEcf> LeRegistroEcf(std::string_view dsDirCad) {
   }
   if (!serie || !total) throw std::runtime_error(path.string() + ": serial number or grand total missing");
   auto gt = kal::TryStrToInt64(*total);
-  if (!gt || *gt < 0)
-    throw std::runtime_error(path.string() + ": the grand total is not readable (wrong CriptoKey?)");
+  if (!gt || *gt < 0) throw std::runtime_error(path.string() + ": the grand total is not readable (wrong CriptoKey?)");
   return RegistroEcf{*serie, *gt};
 }
 

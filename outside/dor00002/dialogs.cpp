@@ -61,8 +61,7 @@ Dialogs::Dialogs(fs::path stationDir) : station_(std::move(stationDir)) {}
 fs::path Dialogs::StationDir() const { return station_.empty() ? kal::StationDir() : station_; }
 
 fs::path Dialogs::ArquivoLogAcesso() const {
-  return kal::ResolveNoCase(kal::ResolveNoCase(kal::ResolveNoCase(StationDir(), "Dados"), "Log"),
-                            "ControleAcesso.log");
+  return kal::ResolveNoCase(kal::ResolveNoCase(kal::ResolveNoCase(StationDir(), "Dados"), "Log"), "ControleAcesso.log");
 }
 
 fs::path Dialogs::ArquivoSpool(std::string_view cdPorta) const {
@@ -70,8 +69,8 @@ fs::path Dialogs::ArquivoSpool(std::string_view cdPorta) const {
   // it becomes one file name of safe characters, never a path.
   std::string nome;
   for (char c : kal::Trim(cdPorta)) {
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '_' || c == '.';
+    const bool ok =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
     nome += ok ? c : '_';
   }
   while (!nome.empty() && nome.front() == '.') nome.front() = '_';
@@ -104,8 +103,8 @@ void Dialogs::ImprimePadrao(std::string_view cdPorta, std::string_view idTipoImp
 }
 
 bool Dialogs::CriaBaixaDados(std::string_view cdFilial, std::string_view cdCaixa, std::string_view descricao) {
-  anexa(ArquivoBaixaDados(), kal::FormatDateTime("dd/mm/yyyy hh:nn:ss", kal::Now()) + ";" + campo(cdFilial) +
-                                 ";" + campo(cdCaixa) + ";" + campo(descricao) + "\n");
+  anexa(ArquivoBaixaDados(), kal::FormatDateTime("dd/mm/yyyy hh:nn:ss", kal::Now()) + ";" + campo(cdFilial) + ";" +
+                                 campo(cdCaixa) + ";" + campo(descricao) + "\n");
   return true;
 }
 
@@ -137,8 +136,7 @@ bool Dialogs::VerificaEnvio(std::string_view idEsquema, std::string_view cdFilia
     texto += restam == 1 ? " Falta 1 para o limite de " + std::to_string(kLimiteXmlPendentes) + "."
                          : " Faltam " + std::to_string(restam) + " para o limite de " +
                                std::to_string(kLimiteXmlPendentes) + ".";
-  else
-    texto += " O limite de " + std::to_string(kLimiteXmlPendentes) + " foi atingido: envie os documentos ao fisco.";
+  else texto += " O limite de " + std::to_string(kLimiteXmlPendentes) + " foi atingido: envie os documentos ao fisco.";
   kal::Mensagem(texto, "", "N", "N", restam > 0 ? kal::TTipoMsg::Aviso : kal::TTipoMsg::Erro, "", idEsquema);
   return true;
 }

@@ -64,12 +64,12 @@ class Dialogs {
   // Numeric keypad: true when confirmed, `valor` then holds the digits
   // typed (at most `tamanho`); `valor` is unchanged when cancelled.
   virtual bool TecladoNumerico(std::string& valor, std::string_view titulo, std::string_view rotulo,
-                               std::string_view textoVazio, int tamanho = 10, int p6 = 0, int p7 = 0,
-                               int p8 = 0, int p9 = 0, int p10 = 0) = 0;
+                               std::string_view textoVazio, int tamanho = 10, int p6 = 0, int p7 = 0, int p8 = 0,
+                               int p9 = 0, int p10 = 0) = 0;
   // Search over the dataset's visible fields: true when a row was chosen,
   // the dataset then stands on it; the cursor is unchanged when cancelled.
-  virtual bool Pesquisa(ds::Dataset& dados, std::string_view p2 = "", std::string_view p3 = "N", int p4 = 0,
-                        int p5 = 0, int p6 = 0, int p7 = 0, int p8 = 0) = 0;
+  virtual bool Pesquisa(ds::Dataset& dados, std::string_view p2 = "", std::string_view p3 = "N", int p4 = 0, int p5 = 0,
+                        int p6 = 0, int p7 = 0, int p8 = 0) = 0;
 
   // Appends one line to the station's access log (Dados/Log/ControleAcesso.log):
   // the date and time, then the eight values separated by ';'.
@@ -98,7 +98,7 @@ class Dialogs {
   // price row, none when it has no price. An error text when the values are
   // not seven, no price source is installed or the source failed.
   virtual kal::ServerResult<bool> ChamaFuncaoGetRetornaPreco(const std::vector<ds::Value>& params,
-                                                            ds::Dataset& retornaPreco);
+                                                             ds::Dataset& retornaPreco);
 
   void SetFontePreco(FontePreco f) { fontePreco_ = std::move(f); }
   void SetFontePendenciasXml(FontePendenciasXml f) { fonteXml_ = std::move(f); }

@@ -73,8 +73,7 @@ void enviaRede(const DestinoImpNF& d, std::string_view bytes) {
   dica.ai_family = AF_UNSPEC;
   dica.ai_socktype = SOCK_STREAM;
   addrinfo* lista = nullptr;
-  if (const int r = ::getaddrinfo(d.host.c_str(), d.porta.c_str(), &dica, &lista); r != 0)
-    falha(d, ::gai_strerror(r));
+  if (const int r = ::getaddrinfo(d.host.c_str(), d.porta.c_str(), &dica, &lista); r != 0) falha(d, ::gai_strerror(r));
   std::string motivo = "sem endereço";
   int fd = -1;
   const int espera = segundosEspera() * 1000;
@@ -122,7 +121,8 @@ void enviaRede(const DestinoImpNF& d, std::string_view bytes) {
     const ssize_t n = ::send(fd, bytes.data() + feito, bytes.size() - feito, MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const std::string why = errno == EAGAIN || errno == EWOULDBLOCK ? "a impressora parou de receber" : std::strerror(errno);
+      const std::string why =
+          errno == EAGAIN || errno == EWOULDBLOCK ? "a impressora parou de receber" : std::strerror(errno);
       ::close(fd);
       falha(d, why);
     }
@@ -168,8 +168,8 @@ std::string nomeSpool(std::string_view cdPorta) {
   // A port name becomes one file name of safe characters, never a path.
   std::string nome;
   for (char c : kal::Trim(cdPorta)) {
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '_' || c == '.';
+    const bool ok =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
     nome += ok ? c : '_';
   }
   while (!nome.empty() && nome.front() == '.') nome.front() = '_';
@@ -287,8 +287,9 @@ std::string BytesImpNF(std::string_view idTipoImpNf, std::string_view texto) {
   std::string b = "\x1b@";                       // ESC @: initialise
   b += std::string("\x1bt") + tabelaEscPos(cp);  // ESC t n: character code table
   b += corpo;
-  b += "\x1b" "d\x04";                           // ESC d 4: feed four lines past the cutter
-  b += std::string("\x1dV\x42\x00", 4);          // GS V 66 0: partial cut
+  b += "\x1b"
+       "d\x04";                          // ESC d 4: feed four lines past the cutter
+  b += std::string("\x1dV\x42\x00", 4);  // GS V 66 0: partial cut
   return b;
 }
 

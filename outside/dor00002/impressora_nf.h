@@ -29,11 +29,11 @@ namespace dor00002 {
 struct DestinoImpNF {
   enum class Tipo { Rede, Dispositivo, Arquivo, Spool };
   Tipo tipo = Tipo::Spool;
-  std::string host;             // Rede
-  std::string porta;            // Rede: the TCP port
+  std::string host;               // Rede
+  std::string porta;              // Rede: the TCP port
   std::filesystem::path caminho;  // Dispositivo, Arquivo, Spool
-  std::string descricao;        // what the operator is told: the port and where it leads
-  bool criaPasta = false;       // a file of the station: its folder is made when missing
+  std::string descricao;          // what the operator is told: the port and where it leads
+  bool criaPasta = false;         // a file of the station: its folder is made when missing
 };
 
 // Where the port leads on the station `stationDir`. Throws

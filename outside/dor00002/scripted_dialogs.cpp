@@ -74,8 +74,8 @@ std::string ScriptedDialogs::TouchCalendar(int p1, int p2, int p3) {
 bool ScriptedDialogs::TecladoNumerico(std::string& valor, std::string_view titulo, std::string_view rotulo,
                                       std::string_view textoVazio, int tamanho, int p6, int p7, int p8, int p9,
                                       int p10) {
-  registra("TecladoNumerico", {valor, s(titulo), s(rotulo), s(textoVazio), n(tamanho), n(p6), n(p7), n(p8),
-                               n(p9), n(p10)});
+  registra("TecladoNumerico",
+           {valor, s(titulo), s(rotulo), s(textoVazio), n(tamanho), n(p6), n(p7), n(p8), n(p9), n(p10)});
   auto r = proxima(teclado_, "TecladoNumerico");
   if (!r) return false;
   if (tamanho > 0 && static_cast<int>(r->size()) > tamanho)
@@ -87,8 +87,8 @@ bool ScriptedDialogs::TecladoNumerico(std::string& valor, std::string_view titul
 
 bool ScriptedDialogs::Pesquisa(ds::Dataset& dados, std::string_view p2, std::string_view p3, int p4, int p5, int p6,
                                int p7, int p8) {
-  registra("Pesquisa", {dados.Name(), n(dados.Active() ? dados.RecordCount() : 0), s(p2), s(p3), n(p4), n(p5),
-                        n(p6), n(p7), n(p8)});
+  registra("Pesquisa", {dados.Name(), n(dados.Active() ? dados.RecordCount() : 0), s(p2), s(p3), n(p4), n(p5), n(p6),
+                        n(p7), n(p8)});
   auto r = proxima(pesquisa_, "Pesquisa");
   if (!r) return false;
   if (!dados.Active() || dados.IsEmpty())
@@ -105,12 +105,11 @@ bool ScriptedDialogs::Pesquisa(ds::Dataset& dados, std::string_view p2, std::str
   return true;
 }
 
-void ScriptedDialogs::LogControleAcess(std::string_view cdFilial, std::string_view cdCaixa,
-                                       std::string_view cdAcesso, std::string_view cdOperador,
-                                       std::string_view nmOperador, std::string_view p6, std::string_view dsAcesso,
-                                       std::string_view p8) {
-  registra("LogControleAcess", {s(cdFilial), s(cdCaixa), s(cdAcesso), s(cdOperador), s(nmOperador), s(p6),
-                                s(dsAcesso), s(p8)});
+void ScriptedDialogs::LogControleAcess(std::string_view cdFilial, std::string_view cdCaixa, std::string_view cdAcesso,
+                                       std::string_view cdOperador, std::string_view nmOperador, std::string_view p6,
+                                       std::string_view dsAcesso, std::string_view p8) {
+  registra("LogControleAcess",
+           {s(cdFilial), s(cdCaixa), s(cdAcesso), s(cdOperador), s(nmOperador), s(p6), s(dsAcesso), s(p8)});
   Dialogs::LogControleAcess(cdFilial, cdCaixa, cdAcesso, cdOperador, nmOperador, p6, dsAcesso, p8);
 }
 
@@ -131,7 +130,7 @@ bool ScriptedDialogs::CriaBaixaDados(std::string_view cdFilial, std::string_view
 }
 
 kal::ServerResult<bool> ScriptedDialogs::ChamaFuncaoGetRetornaPreco(const std::vector<ds::Value>& params,
-                                                                   ds::Dataset& retornaPreco) {
+                                                                    ds::Dataset& retornaPreco) {
   std::vector<std::string> a;
   for (const auto& v : params) a.push_back(valorTexto(v));
   registra("ChamaFuncaoGetRetornaPreco", std::move(a));

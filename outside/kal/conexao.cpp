@@ -125,9 +125,7 @@ std::string quoteSoci(const std::string& v) {
 
 }  // namespace
 
-std::string ConexSettingKey(std::string_view selector) {
-  return "StringConexTvl" + std::string(Trim(selector));
-}
+std::string ConexSettingKey(std::string_view selector) { return "StringConexTvl" + std::string(Trim(selector)); }
 
 std::string _GetStringConexTvl(std::string_view selector) {
   const std::string sel = Trim(selector);
@@ -215,8 +213,7 @@ std::string DescribeConexTarget(std::string_view cs) {
     auto kvs = parseBlankSeparated(p.parameters);
     return "SQLite file " + find(kvs, {"db", "dbname"});
   }
-  std::vector<KeyValue> kvs =
-      p.engine == "postgresql" ? parseBlankSeparated(p.parameters) : parseOdbc(p.parameters);
+  std::vector<KeyValue> kvs = p.engine == "postgresql" ? parseBlankSeparated(p.parameters) : parseOdbc(p.parameters);
   std::string r = p.engine == "postgresql" ? "PostgreSQL" : "ODBC";
   if (p.engine == "odbc") {
     if (auto d = find(kvs, {"DSN"}); !d.empty()) r += " data source " + d;

@@ -12,8 +12,7 @@ namespace {
 
 struct KeyStream {
   std::uint32_t state;
-  explicit KeyStream(int key)
-      : state(static_cast<std::uint32_t>(key) * 2654435761u ^ 0x9E3779B9u) {
+  explicit KeyStream(int key) : state(static_cast<std::uint32_t>(key) * 2654435761u ^ 0x9E3779B9u) {
     if (state == 0) state = 0x6D2B79F5u;
   }
   std::uint8_t next() {  // xorshift32

@@ -1,13 +1,13 @@
 #include "kal/datetime.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <ctime>
-#include <string>
 #include <stdexcept>
+#include <string>
 
 namespace kal {
 namespace {
@@ -85,9 +85,7 @@ TDateTime EncodeDateTime(int y, int m, int d, int h, int n, int s, int ms) {
   return TDateTime(day >= 0 ? day + t : day - t);
 }
 
-std::int32_t DateToDayNumber(TDateTime d) {
-  return static_cast<std::int32_t>(std::trunc(d.value)) + 693594;
-}
+std::int32_t DateToDayNumber(TDateTime d) { return static_cast<std::int32_t>(std::trunc(d.value)) + 693594; }
 
 std::int32_t TimeToMSecs(TDateTime d) {
   const double frac = std::fabs(d.value - std::trunc(d.value));
@@ -137,8 +135,7 @@ TDateTime Now() {
     int y, m, d, h = 0, n = 0, s = 0;
     const int got = std::sscanf(pinned, "%d-%d-%d %d:%d:%d", &y, &m, &d, &h, &n, &s);
     if (got == 3 || got == 6) return EncodeDateTime(y, m, d, h, n, s);
-    throw std::invalid_argument("MENUFISCAL_NOW must be \"yyyy-mm-dd hh:nn:ss\", got \"" +
-                                std::string(pinned) + "\"");
+    throw std::invalid_argument("MENUFISCAL_NOW must be \"yyyy-mm-dd hh:nn:ss\", got \"" + std::string(pinned) + "\"");
   }
   using namespace std::chrono;
   const auto now = system_clock::now();
@@ -146,8 +143,8 @@ TDateTime Now() {
   std::tm lt{};
   localtime_r(&t, &lt);
   const int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-  return EncodeDateTime(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min,
-                        std::min(lt.tm_sec, 59), ms);
+  return EncodeDateTime(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, std::min(lt.tm_sec, 59),
+                        ms);
 }
 
 TDateTime Date() { return DateOf(Now()); }

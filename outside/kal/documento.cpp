@@ -39,7 +39,8 @@ std::string LimpaDocumento(std::string_view documento) {
 }
 
 std::string DigitosCNPJ(std::string_view base12) {
-  if (base12.size() != 12 || !std::all_of(base12.begin(), base12.end(), [](char c) { return digito(c) || maiuscula(c); }))
+  if (base12.size() != 12 ||
+      !std::all_of(base12.begin(), base12.end(), [](char c) { return digito(c) || maiuscula(c); }))
     return {};
   std::string s(base12);
   s += digitoMod11(s, 9);
@@ -60,7 +61,7 @@ TipoDocumento TipoDoDocumento(std::string_view documento) {
   const bool numerico = std::all_of(d.begin(), d.end(), digito);
   if (d.size() == 11 && numerico)
     return !repetido(d) && DigitosCPF(std::string_view(d).substr(0, 9)) == d.substr(9) ? TipoDocumento::CPF
-                                                                                        : TipoDocumento::Invalido;
+                                                                                       : TipoDocumento::Invalido;
   if (d.size() != 14 || !digito(d[12]) || !digito(d[13])) return TipoDocumento::Invalido;
   if (DigitosCNPJ(std::string_view(d).substr(0, 12)) != d.substr(12)) return TipoDocumento::Invalido;
   if (numerico) return repetido(d) ? TipoDocumento::Invalido : TipoDocumento::CNPJ;
@@ -69,14 +70,10 @@ TipoDocumento TipoDoDocumento(std::string_view documento) {
 
 std::string_view NomeTipoDocumento(TipoDocumento tipo) {
   switch (tipo) {
-    case TipoDocumento::CPF:
-      return "CPF";
-    case TipoDocumento::CNPJ:
-      return "CNPJ";
-    case TipoDocumento::CNPJAlfanumerico:
-      return "CNPJ alfanumérico";
-    case TipoDocumento::Invalido:
-      break;
+    case TipoDocumento::CPF: return "CPF";
+    case TipoDocumento::CNPJ: return "CNPJ";
+    case TipoDocumento::CNPJAlfanumerico: return "CNPJ alfanumérico";
+    case TipoDocumento::Invalido: break;
   }
   return "inválido";
 }

@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -27,10 +27,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Unicode code points of Windows-1252 bytes 0x80..0x9F (0 = unassigned).
-constexpr char32_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char32_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 std::string errnoText() { return std::strerror(errno); }
 
@@ -88,8 +88,7 @@ CodePage ParseCodePage(std::string_view name) {
   const std::string u = UpperCase(Trim(name));
   if (u.empty() || u == "1252" || u == "CP1252" || u == "WINDOWS-1252") return CodePage::Windows1252;
   if (u == "28591" || u == "ISO-8859-1" || u == "LATIN1" || u == "LATIN-1") return CodePage::Latin1;
-  throw std::runtime_error("setting CodePage: unknown code page \"" + std::string(name) +
-                           "\" (use 1252 or 28591)");
+  throw std::runtime_error("setting CodePage: unknown code page \"" + std::string(name) + "\" (use 1252 or 28591)");
 }
 
 CodePage StationCodePage() { return ParseCodePage(settings().value("CodePage", "1252")); }
@@ -302,17 +301,16 @@ void writeAtomic(const fs::path& target, std::string_view bytes, const SignStep*
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::error_code ec;
   if (!fs::is_directory(dir, ec))
-    throw std::runtime_error("cannot write " + target.string() + ": directory " + dir.string() +
-                             " does not exist");
+    throw std::runtime_error("cannot write " + target.string() + ": directory " + dir.string() + " does not exist");
   std::optional<DirectoryLock> lock;
   if (sign) lock.emplace(dir, target);
   RemoveStaleTemporaries(dir);
 
   const std::string where = target.string();
   Temporary tmp;
-  tmp.path = (dir / ("." + target.filename().string() + std::string(kTempMark) + std::to_string(::getpid()) +
-                     "-XXXXXX"))
-                 .string();
+  tmp.path =
+      (dir / ("." + target.filename().string() + std::string(kTempMark) + std::to_string(::getpid()) + "-XXXXXX"))
+          .string();
   tmp.fd = ::mkstemp(tmp.path.data());
   if (tmp.fd < 0) {
     tmp.renamed = true;  // nothing was created
@@ -397,14 +395,13 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target) : s_(std::make_unique
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::error_code ec;
   if (!fs::is_directory(dir, ec))
-    throw std::runtime_error("cannot write " + target.string() + ": directory " + dir.string() +
-                             " does not exist");
+    throw std::runtime_error("cannot write " + target.string() + ": directory " + dir.string() + " does not exist");
   RemoveStaleTemporaries(dir);
   s_->target = target;
   s_->where = target.string();
-  s_->tmp.path = (dir / ("." + target.filename().string() + std::string(kTempMark) + std::to_string(::getpid()) +
-                         "-XXXXXX"))
-                     .string();
+  s_->tmp.path =
+      (dir / ("." + target.filename().string() + std::string(kTempMark) + std::to_string(::getpid()) + "-XXXXXX"))
+          .string();
   s_->tmp.fd = ::mkstemp(s_->tmp.path.data());
   if (s_->tmp.fd < 0) {
     s_->tmp.renamed = true;  // nothing was created
@@ -541,8 +538,7 @@ void WriteFileAtomic(const fs::path& target, std::string_view bytes, const SignS
 
 std::string PlainFileName(std::string_view name, std::string_view what) {
   auto refuse = [&](const std::string& why) -> std::string {
-    throw std::runtime_error("the file name \"" + escapeControls(name) + "\" of " + std::string(what) +
-                             " " + why);
+    throw std::runtime_error("the file name \"" + escapeControls(name) + "\" of " + std::string(what) + " " + why);
   };
   if (name.empty()) return refuse("is empty");
   if (name == "." || name == "..") return refuse("names a directory");
@@ -608,8 +604,7 @@ void WriteLegalFile(const fs::path& target, const std::vector<std::string>& line
   WriteFileAtomic(target, EncodeCodePage(legalText(lines), cp));
 }
 
-void WriteLegalFile(const fs::path& target, const std::vector<std::string>& lines, CodePage cp,
-                    const SignStep& sign) {
+void WriteLegalFile(const fs::path& target, const std::vector<std::string>& lines, CodePage cp, const SignStep& sign) {
   WriteFileAtomic(target, EncodeCodePage(legalText(lines), cp), sign);
 }
 

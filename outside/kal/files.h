@@ -3,8 +3,8 @@
 // reader ever sees half a legal file.
 #pragma once
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -107,13 +107,11 @@ std::string ReadFileBytes(const std::filesystem::path& path);
 
 // A legal text file: every line followed by CR LF, encoded to the code page,
 // written in one piece with WriteFileAtomic.
-void WriteLegalFile(const std::filesystem::path& target, const std::vector<std::string>& lines,
-                    CodePage cp);
+void WriteLegalFile(const std::filesystem::path& target, const std::vector<std::string>& lines, CodePage cp);
 void WriteLegalFile(const std::filesystem::path& target, const std::vector<std::string>& lines);
 // The same, signed before it takes its name (WriteFileAtomic with a signature step).
 void WriteLegalFile(const std::filesystem::path& target, const std::vector<std::string>& lines, CodePage cp,
                     const SignStep& sign);
-void WriteLegalFile(const std::filesystem::path& target, const std::vector<std::string>& lines,
-                    const SignStep& sign);
+void WriteLegalFile(const std::filesystem::path& target, const std::vector<std::string>& lines, const SignStep& sign);
 
 }  // namespace kal

@@ -33,14 +33,13 @@ MessageSink& CurrentMessageSink() {
   return currentSink() ? *currentSink() : fallback;
 }
 
-void Mensagem(std::string_view text, std::string_view title, std::string_view, std::string_view,
-              TTipoMsg kind, std::string_view, std::string_view scheme, int, const void*) {
-  CurrentMessageSink().show(
-      ShownMessage{std::string(text), std::string(title), kind, std::string(scheme)});
+void Mensagem(std::string_view text, std::string_view title, std::string_view, std::string_view, TTipoMsg kind,
+              std::string_view, std::string_view scheme, int, const void*) {
+  CurrentMessageSink().show(ShownMessage{std::string(text), std::string(title), kind, std::string(scheme)});
 }
 
-std::string ComposeServerFailure(std::string_view error, std::string_view method,
-                                 std::string_view unit, std::string_view extra) {
+std::string ComposeServerFailure(std::string_view error, std::string_view method, std::string_view unit,
+                                 std::string_view extra) {
   std::string r(error);
   if (!method.empty() || !unit.empty()) {
     r += "\nMétodo: ";
@@ -61,8 +60,7 @@ std::string ComposeServerFailure(std::string_view error, std::string_view method
 std::string TMessages::Msg(std::string_view key) const {
   for (const auto& line : lines_) {
     const std::size_t bar = line.find('|');
-    if (bar != std::string::npos && SameText(std::string_view(line).substr(0, bar), key))
-      return line.substr(bar + 1);
+    if (bar != std::string::npos && SameText(std::string_view(line).substr(0, bar), key)) return line.substr(bar + 1);
   }
   return {};
 }

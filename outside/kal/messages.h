@@ -48,13 +48,12 @@ MessageSink& CurrentMessageSink();
 
 // Mensagem(text, "", "N", "N", kind, "", scheme, 0, no dataset): shows the
 // text and returns when the operator has closed it.
-void Mensagem(std::string_view text, std::string_view title = "", std::string_view p3 = "N",
-              std::string_view p4 = "N", TTipoMsg kind = TTipoMsg::Informacao,
-              std::string_view p6 = "", std::string_view scheme = "", int p8 = 0,
+void Mensagem(std::string_view text, std::string_view title = "", std::string_view p3 = "N", std::string_view p4 = "N",
+              TTipoMsg kind = TTipoMsg::Informacao, std::string_view p6 = "", std::string_view scheme = "", int p8 = 0,
               const void* dataset = nullptr);
-inline void Mensagem(std::string_view text, std::string_view title, std::string_view p3,
-                     std::string_view p4, int kind, std::string_view p6 = "",
-                     std::string_view scheme = "", int p8 = 0, const void* dataset = nullptr) {
+inline void Mensagem(std::string_view text, std::string_view title, std::string_view p3, std::string_view p4, int kind,
+                     std::string_view p6 = "", std::string_view scheme = "", int p8 = 0,
+                     const void* dataset = nullptr) {
   Mensagem(text, title, p3, p4, static_cast<TTipoMsg>(kind), p6, scheme, p8, dataset);
 }
 
@@ -72,19 +71,18 @@ template <class T>
 using ServerResult = std::variant<T, ErrorText>;
 
 // The text shown for a failed server call.
-std::string ComposeServerFailure(std::string_view error, std::string_view method,
-                                 std::string_view unit, std::string_view extra);
+std::string ComposeServerFailure(std::string_view error, std::string_view method, std::string_view unit,
+                                 std::string_view extra);
 
 // MensagemMetodo(result, true, 0, method, unit, extra, scheme): the result's
 // value, or (for an error text) a kind-3 message naming method, unit and
 // extra text and then Abort. With show == false the failure aborts silently.
 template <class T>
-T MensagemMetodo(ServerResult<T> result, bool show, int /*flags*/, std::string_view method,
-                 std::string_view unit, std::string_view extra, std::string_view scheme) {
+T MensagemMetodo(ServerResult<T> result, bool show, int /*flags*/, std::string_view method, std::string_view unit,
+                 std::string_view extra, std::string_view scheme) {
   if (auto* error = std::get_if<ErrorText>(&result)) {
     if (show)
-      Mensagem(ComposeServerFailure(error->text, method, unit, extra), "", "N", "N",
-               TTipoMsg::Erro, "", scheme);
+      Mensagem(ComposeServerFailure(error->text, method, unit, extra), "", "N", "N", TTipoMsg::Erro, "", scheme);
     throw Abort();
   }
   return std::move(std::get<T>(result));

@@ -19,10 +19,8 @@ struct NfPrinter {
 // Thermal receipt printers of 80 mm (48 columns) and 58 mm (32), the
 // 40-column standard mode, and the 80-column dot-matrix printer.
 constexpr NfPrinter kPrinters[] = {
-    {"0", 40, "\r\n", "Padrão 40 colunas"},
-    {"1", 48, "\r\n", "Térmica 80 mm"},
-    {"2", 40, "\r\n", "Térmica 80 mm, modo normal"},
-    {"3", 32, "\n", "Térmica 58 mm"},
+    {"0", 40, "\r\n", "Padrão 40 colunas"},          {"1", 48, "\r\n", "Térmica 80 mm"},
+    {"2", 40, "\r\n", "Térmica 80 mm, modo normal"}, {"3", 32, "\n", "Térmica 58 mm"},
     {"4", 80, "\r\n", "Matricial 80 colunas"},
 };
 
@@ -36,8 +34,8 @@ std::string lineEndOf(std::string_view name, std::string_view setting) {
 
 }  // namespace
 
-void PropriedadesImpNF(std::string_view printerType, int& found, int& columns,
-                       std::string& lineEnd, std::string& description) {
+void PropriedadesImpNF(std::string_view printerType, int& found, int& columns, std::string& lineEnd,
+                       std::string& description) {
   const std::string type = Trim(printerType);
   const std::string key = "ImpNF." + type;
   if (auto v = settings().get(key)) {

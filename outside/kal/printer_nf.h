@@ -11,7 +11,7 @@ namespace kal {
 // found: 1 when the type is in the table, 0 when the default was used;
 // columns: characters per line; lineEnd: the line terminator text;
 // description: a name for the type.
-void PropriedadesImpNF(std::string_view printerType, int& found, int& columns,
-                       std::string& lineEnd, std::string& description);
+void PropriedadesImpNF(std::string_view printerType, int& found, int& columns, std::string& lineEnd,
+                       std::string& description);
 
 }  // namespace kal

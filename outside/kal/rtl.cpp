@@ -222,14 +222,17 @@ std::string FormatDateTime(std::string_view pat, TDateTime value) {
     }
     switch (lc) {
       case 'y':
-        if (run >= 3) num(p.year, 4); else num(p.year % 100, 2);
+        if (run >= 3) num(p.year, 4);
+        else num(p.year % 100, 2);
         break;
+      // clang-format off
       case 'm': num(p.month, run >= 2 ? 2 : 1); run = std::min<std::size_t>(run, 2); break;
       case 'd': num(p.day, run >= 2 ? 2 : 1); run = std::min<std::size_t>(run, 2); break;
       case 'h': num(p.hour, run >= 2 ? 2 : 1); run = std::min<std::size_t>(run, 2); break;
       case 'n': num(p.minute, run >= 2 ? 2 : 1); run = std::min<std::size_t>(run, 2); break;
       case 's': num(p.second, run >= 2 ? 2 : 1); run = std::min<std::size_t>(run, 2); break;
       case 'z': num(p.msec, run >= 3 ? 3 : 1); run = std::min<std::size_t>(run, 3); break;
+      // clang-format on
       case '/': r += std::string(run, fs.dateSeparator); break;
       case ':': r += std::string(run, fs.timeSeparator); break;
       default: r += pat.substr(i, run); break;

@@ -11,6 +11,7 @@ namespace kal {
 
 const std::vector<std::string>& KnownSettingKeys() {
   static const std::vector<std::string> keys = {
+      // clang-format off
       "CriptoKey",          "DecimalSeparator",       "CurrencyString",  "CodePage",
       "ImpNF.*",            "EadKeyFile",             "EadKeyModulus",   "EadKeyPrivateExponent",
       "EadKeyPublicExponent", "EadPublicKeyFile",     "EadForm",         "EadLibrary",
@@ -19,8 +20,12 @@ const std::vector<std::string>& KnownSettingKeys() {
       "CodigoNacionalECF.*",
       "PortaImpNF.*",       "ImpNFTimeout",           "ImpNFBaud",       "ImpNFCodePage",
       "ImpNFEscPos.*",       "StatementTimeout",      "ImpFiscalLockTimeout",
+      // clang-format on
       "Sped.*",
-      "TvlTabTempoLimite",  "SintegraConvenio",       "SintegraNatureza", "SintegraFinalidade",
+      "TvlTabTempoLimite",
+      "SintegraConvenio",
+      "SintegraNatureza",
+      "SintegraFinalidade",
       "SintegraRegistros60",
   };
   return keys;

@@ -81,8 +81,7 @@ void Settings::load(const std::filesystem::path& stationDir) {
       if (t.empty() || t[0] == '#' || t[0] == ';') continue;
       const std::size_t eq = t.find('=');
       if (eq == std::string::npos || Trim(t.substr(0, eq)).empty())
-        throw std::runtime_error(file->string() + ":" + std::to_string(number) +
-                                 ": expected \"key = value\"");
+        throw std::runtime_error(file->string() + ":" + std::to_string(number) + ": expected \"key = value\"");
       set(Trim(t.substr(0, eq)), Trim(t.substr(eq + 1)));
       if (mustStayPrivate(Trim(t.substr(0, eq))) && !Trim(t.substr(eq + 1)).empty())
         secrets.push_back(Trim(t.substr(0, eq)));

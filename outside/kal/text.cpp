@@ -93,9 +93,7 @@ std::string Centraliza(std::string_view s, int n) {
 }
 
 bool EmptyString(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-  });
+  return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
 std::string Trim(std::string_view s) {

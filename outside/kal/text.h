@@ -29,7 +29,9 @@ std::string Replicate(std::string_view s, int count);
 std::string Centraliza(std::string_view s, int n);
 
 template <class T>
-const T& iif(bool condition, const T& a, const T& b) { return condition ? a : b; }
+const T& iif(bool condition, const T& a, const T& b) {
+  return condition ? a : b;
+}
 inline std::string iif(bool condition, std::string_view a, std::string_view b) {
   return std::string(condition ? a : b);
 }

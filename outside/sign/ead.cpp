@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <vector>
 #include <stdexcept>
+#include <vector>
 
 #include "kal/files.h"
 #include "kal/md5.h"
@@ -60,8 +60,7 @@ Verification invalid(std::string reason) {
 const char* FormName(EadForm form) { return form == EadForm::Rules ? "rules" : "pkcs1"; }
 
 std::string FormDescription(EadForm form) {
-  return form == EadForm::Rules ? "the rules' form (raw RSA on the MD5 block)"
-                                : "the PKCS#1 v1.5 MD5 form";
+  return form == EadForm::Rules ? "the rules' form (raw RSA on the MD5 block)" : "the PKCS#1 v1.5 MD5 form";
 }
 
 EadForm ParseForm(std::string_view text) {
@@ -185,8 +184,7 @@ Verification VerifyRecord(std::string_view body, std::string_view record, const 
   const auto recovered = key.rawRecover(signature);
   if (!recovered) return invalid("the signature is not a signature of this key (it is not below the modulus)");
   Verification v;
-  if ((*recovered)[0] == digest.size() &&
-      std::memcmp(recovered->data() + 1, digest.data(), digest.size()) == 0) {
+  if ((*recovered)[0] == digest.size() && std::memcmp(recovered->data() + 1, digest.data(), digest.size()) == 0) {
     // The rules leave the filler free; the length byte and the digest decide.
     v.valid = true;
     v.form = EadForm::Rules;
@@ -197,8 +195,9 @@ Verification VerifyRecord(std::string_view body, std::string_view record, const 
     v.form = EadForm::Pkcs1;
     return v;
   }
-  return invalid("the signature does not match the contents: the file was changed after signing, "
-                 "or it was signed with another key");
+  return invalid(
+      "the signature does not match the contents: the file was changed after signing, "
+      "or it was signed with another key");
 }
 
 Verification VerifyFile(const fs::path& file, const PublicKey& key) {
@@ -235,8 +234,7 @@ Verification VerifyDetached(const fs::path& dataFile, const fs::path& signatureF
 namespace {
 void checkMode(std::string_view mode) {
   if (mode != "0" && mode != "1")
-    throw std::invalid_argument("geraEad: the mode must be \"0\" or \"1\", got \"" + std::string(mode) +
-                                "\"");
+    throw std::invalid_argument("geraEad: the mode must be \"0\" or \"1\", got \"" + std::string(mode) + "\"");
 }
 }  // namespace
 

@@ -72,7 +72,6 @@ Verification VerifyRecord(std::string_view body, std::string_view record, const 
 // for another mode and std::runtime_error naming the file or the setting
 // for every other failure; the file is then unchanged.
 std::string GeraEad(const std::filesystem::path& file, std::string_view mode);
-std::string GeraEad(const std::filesystem::path& file, std::string_view mode, const PrivateKey& key,
-                    EadForm form);
+std::string GeraEad(const std::filesystem::path& file, std::string_view mode, const PrivateKey& key, EadForm form);
 
 }  // namespace sign

@@ -52,9 +52,7 @@ std::string opensslReason() {
   return buf;
 }
 
-[[noreturn]] void fail(const std::string& what) {
-  throw std::runtime_error(what + " (" + opensslReason() + ")");
-}
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what + " (" + opensslReason() + ")"); }
 
 // Refuses a passphrase prompt: the signing key file is read unattended.
 int noPassphrase(char*, int, int, void*) { return -1; }
@@ -111,16 +109,14 @@ EvpPkeyPtr pkeyFromNumbers(const BIGNUM* n, const BIGNUM* e, const BIGNUM* d) {
   CtxPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
   EVP_PKEY* pkey = nullptr;
   const int ok = ctx && EVP_PKEY_fromdata_init(ctx.get()) == 1 &&
-                 EVP_PKEY_fromdata(ctx.get(), &pkey, d ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY,
-                                   params) == 1;
+                 EVP_PKEY_fromdata(ctx.get(), &pkey, d ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY, params) == 1;
   OSSL_PARAM_free(params);
   if (!ok) fail("EAD key: cannot build the key");
   return EvpPkeyPtr(pkey);
 }
 
 void checkRsa1024(const EVP_PKEY* pkey, const std::string& source) {
-  if (!EVP_PKEY_is_a(pkey, "RSA"))
-    throw std::runtime_error(source + " does not hold an RSA key");
+  if (!EVP_PKEY_is_a(pkey, "RSA")) throw std::runtime_error(source + " does not hold an RSA key");
   if (EVP_PKEY_get_bits(pkey) != kKeyBits)
     throw std::runtime_error(source + " holds a " + std::to_string(EVP_PKEY_get_bits(pkey)) +
                              "-bit key; the EAD signature needs a 1024-bit RSA key");
@@ -168,9 +164,7 @@ PrivateKey PrivateKey::FromPemFile(const fs::path& file) {
   BioPtr bio(BIO_new_file(file.c_str(), "rb"));
   if (!bio) fail("cannot read EAD private key file " + file.string());
   EVP_PKEY* raw = PEM_read_bio_PrivateKey(bio.get(), nullptr, noPassphrase, nullptr);
-  if (!raw)
-    fail("EAD private key file " + file.string() +
-         " does not hold a PEM private key without passphrase");
+  if (!raw) fail("EAD private key file " + file.string() + " does not hold a PEM private key without passphrase");
   EvpPkeyPtr pkey(raw);
   checkRsa1024(pkey.get(), "EAD private key file " + file.string());
   PrivateKey k;
@@ -186,8 +180,7 @@ PrivateKey PrivateKey::FromPemFile(const fs::path& file) {
 }
 
 PrivateKey PrivateKey::FromHex(std::string_view modulus, std::string_view privateExponent,
-                               std::optional<std::string_view> publicExponent,
-                               const Labels& labels) {
+                               std::optional<std::string_view> publicExponent, const Labels& labels) {
   PrivateKey k;
   k.n_ = parseHex(modulus, labels.modulus);
   if (BN_num_bits(k.n_.get()) != kKeyBits || !BN_is_odd(k.n_.get()))
@@ -212,9 +205,8 @@ PrivateKey PrivateKey::FromHex(std::string_view modulus, std::string_view privat
     for (std::size_t i = 1; i < probe.size(); ++i) probe[i] = static_cast<std::uint8_t>(i * 37);
     const auto back = k.publicKey().rawRecover(k.rawSign(probe));
     if (!back || *back != probe)
-      throw std::runtime_error(std::string("EAD key: the ") + labels.modulus + ", " +
-                               labels.privateExponent + " and " + labels.publicExponent +
-                               " do not form one RSA key");
+      throw std::runtime_error(std::string("EAD key: the ") + labels.modulus + ", " + labels.privateExponent + " and " +
+                               labels.publicExponent + " do not form one RSA key");
   }
   return k;
 }
@@ -237,10 +229,8 @@ Block PrivateKey::rawSign(const Block& block) const {
   if (pkey_) {
     CtxPtr ctx(EVP_PKEY_CTX_new(pkey_.get(), nullptr));
     size_t len = out.size();
-    if (!ctx || EVP_PKEY_sign_init(ctx.get()) != 1 ||
-        EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_NO_PADDING) != 1 ||
-        EVP_PKEY_sign(ctx.get(), out.data(), &len, block.data(), block.size()) != 1 ||
-        len != out.size())
+    if (!ctx || EVP_PKEY_sign_init(ctx.get()) != 1 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_NO_PADDING) != 1 ||
+        EVP_PKEY_sign(ctx.get(), out.data(), &len, block.data(), block.size()) != 1 || len != out.size())
       fail("cannot sign the EAD block");
     return out;
   }
@@ -249,11 +239,9 @@ Block PrivateKey::rawSign(const Block& block) const {
   BN_MONT_CTX* mont = BN_MONT_CTX_new();
   BIGNUM* m = BN_bin2bn(block.data(), static_cast<int>(block.size()), nullptr);
   BIGNUM* s = BN_new();
-  const bool ok = ctx && mont && m && s && BN_cmp(m, n_.get()) < 0 &&
-                  BN_MONT_CTX_set(mont, n_.get(), ctx) == 1 &&
+  const bool ok = ctx && mont && m && s && BN_cmp(m, n_.get()) < 0 && BN_MONT_CTX_set(mont, n_.get(), ctx) == 1 &&
                   BN_mod_exp_mont_consttime(s, m, d_.get(), n_.get(), ctx, mont) == 1 &&
-                  BN_bn2binpad(s, out.data(), static_cast<int>(out.size())) ==
-                      static_cast<int>(out.size());
+                  BN_bn2binpad(s, out.data(), static_cast<int>(out.size())) == static_cast<int>(out.size());
   BN_clear_free(s);
   BN_clear_free(m);
   BN_MONT_CTX_free(mont);
@@ -271,8 +259,7 @@ Block PrivateKey::pkcs1SignMd5(const Md5Digest& digest) const {
     const bool ok = ctx && md5 && EVP_PKEY_sign_init(ctx.get()) == 1 &&
                     EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) == 1 &&
                     EVP_PKEY_CTX_set_signature_md(ctx.get(), md5) == 1 &&
-                    EVP_PKEY_sign(ctx.get(), out.data(), &len, digest.data(), digest.size()) == 1 &&
-                    len == out.size();
+                    EVP_PKEY_sign(ctx.get(), out.data(), &len, digest.data(), digest.size()) == 1 && len == out.size();
     EVP_MD_free(md5);
     if (!ok) fail("cannot sign with PKCS#1 and MD5");
     return out;
@@ -323,8 +310,7 @@ PublicKey PublicKey::FromPemFile(const fs::path& file) {
   BioPtr bio(BIO_new_file(file.c_str(), "rb"));
   if (!bio) fail("cannot read EAD public key file " + file.string());
   EVP_PKEY* raw = nullptr;
-  OSSL_DECODER_CTX* dctx =
-      OSSL_DECODER_CTX_new_for_pkey(&raw, "PEM", nullptr, "RSA", 0, nullptr, nullptr);
+  OSSL_DECODER_CTX* dctx = OSSL_DECODER_CTX_new_for_pkey(&raw, "PEM", nullptr, "RSA", 0, nullptr, nullptr);
   const bool ok = dctx && OSSL_DECODER_from_bio(dctx, bio.get()) == 1 && raw;
   OSSL_DECODER_CTX_free(dctx);
   if (!ok) fail("EAD public key file " + file.string() + " does not hold a PEM RSA key");
@@ -342,8 +328,7 @@ PublicKey PublicKey::FromPemFile(const fs::path& file) {
 
 PublicKey PublicKey::FromHex(std::string_view modulus, std::string_view publicExponent) {
   BignumPtr n = parseHex(modulus, "modulus");
-  if (BN_num_bits(n.get()) != kKeyBits)
-    throw std::runtime_error("EAD key: the modulus is not a 1024-bit RSA modulus");
+  if (BN_num_bits(n.get()) != kKeyBits) throw std::runtime_error("EAD key: the modulus is not a 1024-bit RSA modulus");
   BignumPtr e = parseHex(publicExponent, "public exponent");
   checkExponent(e.get(), "EAD key: the public key");
   PublicKey p;
@@ -371,8 +356,7 @@ bool PublicKey::pkcs1VerifyMd5(const Block& signature, const Md5Digest& digest) 
   const bool ok = ctx && md5 && EVP_PKEY_verify_init(ctx.get()) == 1 &&
                   EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) == 1 &&
                   EVP_PKEY_CTX_set_signature_md(ctx.get(), md5) == 1 &&
-                  EVP_PKEY_verify(ctx.get(), signature.data(), signature.size(), digest.data(),
-                                  digest.size()) == 1;
+                  EVP_PKEY_verify(ctx.get(), signature.data(), signature.size(), digest.data(), digest.size()) == 1;
   EVP_MD_free(md5);
   ERR_clear_error();
   return ok;
@@ -394,8 +378,7 @@ namespace {
 void writeNewFile(const fs::path& file, std::string_view bytes, mode_t mode) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) {
-    if (errno == EEXIST)
-      throw std::runtime_error(file.string() + " already exists; an existing key is never replaced");
+    if (errno == EEXIST) throw std::runtime_error(file.string() + " already exists; an existing key is never replaced");
     throw std::runtime_error("cannot create " + file.string() + ": " + std::strerror(errno));
   }
   auto failWith = [&](const char* what) {
@@ -426,8 +409,7 @@ void writeNewFile(const fs::path& file, std::string_view bytes, mode_t mode) {
 
 KeyPairFiles GenerateKeyFiles(const fs::path& dir) {
   std::error_code ec;
-  if (!fs::is_directory(dir, ec))
-    throw std::runtime_error("key directory " + dir.string() + " does not exist");
+  if (!fs::is_directory(dir, ec)) throw std::runtime_error("key directory " + dir.string() + " does not exist");
   KeyPairFiles files{dir / kPrivateKeyFileName, dir / kPublicKeyFileName};
   for (const auto& f : {files.privateFile, files.publicFile})
     if (fs::exists(fs::symlink_status(f, ec)))
@@ -473,16 +455,15 @@ PrivateKey PrivateKeyFromSettings() {
   const auto modulus = setting(kSettingModulus);
   const auto exponent = setting(kSettingPrivateExponent);
   if (file && (modulus || exponent))
-    throw std::runtime_error(std::string("EAD key: set either ") + kSettingKeyFile + " or " +
-                             kSettingModulus + " and " + kSettingPrivateExponent + ", not both");
+    throw std::runtime_error(std::string("EAD key: set either ") + kSettingKeyFile + " or " + kSettingModulus +
+                             " and " + kSettingPrivateExponent + ", not both");
   if (file) return PrivateKey::FromPemFile(StationPath(*file));
   if (!modulus && !exponent)
     throw std::runtime_error(std::string("no EAD signing key: set ") + kSettingKeyFile +
-                             " (a private key file readable by its owner only) or " +
-                             kSettingModulus + " and " + kSettingPrivateExponent);
+                             " (a private key file readable by its owner only) or " + kSettingModulus + " and " +
+                             kSettingPrivateExponent);
   if (!modulus || !exponent)
-    throw std::runtime_error(std::string("EAD key: setting ") +
-                             (modulus ? kSettingPrivateExponent : kSettingModulus) +
+    throw std::runtime_error(std::string("EAD key: setting ") + (modulus ? kSettingPrivateExponent : kSettingModulus) +
                              " is missing (both numbers are needed)");
   const std::string e = setting(kSettingPublicExponent).value_or("10001");
   const PrivateKey::Labels labels{"setting EadKeyModulus", "setting EadKeyPrivateExponent",
@@ -496,13 +477,13 @@ PublicKey PublicKeyFromSettings() {
     try {
       return PublicKey::FromHex(*modulus, setting(kSettingPublicExponent).value_or("10001"));
     } catch (const std::runtime_error& e) {
-      throw std::runtime_error(std::string("settings ") + kSettingModulus + " and " +
-                               kSettingPublicExponent + ": " + e.what());
+      throw std::runtime_error(std::string("settings ") + kSettingModulus + " and " + kSettingPublicExponent + ": " +
+                               e.what());
     }
   }
   if (const auto file = setting(kSettingKeyFile)) return PrivateKey::FromPemFile(StationPath(*file)).publicKey();
-  throw std::runtime_error(std::string("no EAD public key: give one or set ") + kSettingPublicKeyFile +
-                           " (or " + kSettingModulus + ", or " + kSettingKeyFile + ")");
+  throw std::runtime_error(std::string("no EAD public key: give one or set ") + kSettingPublicKeyFile + " (or " +
+                           kSettingModulus + ", or " + kSettingKeyFile + ")");
 }
 
 }  // namespace sign

@@ -101,8 +101,8 @@ void InstanciageraEad(const std::string& fileName, const std::string& mode, std:
   const int code = lib->generateEAD(fileName.c_str(), n.c_str(), d.c_str(), signature.data(), modeNumber);
   OPENSSL_cleanse(d.data(), d.size());
   if (code != SIGN_BEMA_OK)
-    throw std::runtime_error("the signing library " + SignLibraryLocation() + " could not sign " + fileName +
-                             ": " + codeMeaning(code) + " (code " + std::to_string(code) + ")");
+    throw std::runtime_error("the signing library " + SignLibraryLocation() + " could not sign " + fileName + ": " +
+                             codeMeaning(code) + " (code " + std::to_string(code) + ")");
 }
 
 kal::SignStep RouteBSignStep() {

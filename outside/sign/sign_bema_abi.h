@@ -14,7 +14,7 @@ extern "C" {
 #define SIGN_BEMA_BAD_KEY (-2)      /* the key numbers are not a 1024-bit RSA key */
 #define SIGN_BEMA_FILE_ERROR (-3)   /* the file cannot be read or replaced, or is already signed */
 #define SIGN_BEMA_INTERNAL (-4)
-#define SIGN_BEMA_NOT_VALID 1       /* validateFile: the record does not match */
+#define SIGN_BEMA_NOT_VALID 1 /* validateFile: the record does not match */
 
 /* The form generateEAD writes: 0 the fiscal rules' form (the default),
  * 1 the PKCS#1 v1.5 MD5 form. */
@@ -31,10 +31,9 @@ typedef int (*genkkey_fn)(char* modulus, char* privateExponent);
  * the file as it is and signs all its bytes. Either way the 256 characters
  * of signature receive the signature text (no terminating zero is written);
  * on failure they are left as they were. */
-int generateEAD(const char* fileName, const char* modulus, const char* privateExponent, char* signature,
-                int mode);
-typedef int (*generateEAD_fn)(const char* fileName, const char* modulus, const char* privateExponent,
-                              char* signature, int mode);
+int generateEAD(const char* fileName, const char* modulus, const char* privateExponent, char* signature, int mode);
+typedef int (*generateEAD_fn)(const char* fileName, const char* modulus, const char* privateExponent, char* signature,
+                              int mode);
 
 /* Checks the EAD record that ends the file, in either form: SIGN_BEMA_OK
  * when it is valid, SIGN_BEMA_NOT_VALID when not, a negative code on error.

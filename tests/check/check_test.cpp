@@ -73,9 +73,10 @@ TEST_F(Check, AGoodDemoStationIsAllOk) {
   const Outcome r = run("--station " + good_.string() + " check");
   EXPECT_EQ(r.status, 0) << r.out;
   const auto lines = parse(r.out);
-  for (const char* name : {"station directory", "settings", "PARAMETROSTVL.CDS", "Tavolo.cds", "DADOSTAVOLO.CDS",
-                           "ARQUIVOSTVLMD5.CDS", "cipher key", "store", "store schema", "company", "alteration counters",
-                           "alteration trigger", "fiscal printer", "EAD key", "output directory", "non-fiscal printer"}) {
+  for (const char* name :
+       {"station directory", "settings", "PARAMETROSTVL.CDS", "Tavolo.cds", "DADOSTAVOLO.CDS", "ARQUIVOSTVLMD5.CDS",
+        "cipher key", "store", "store schema", "company", "alteration counters", "alteration trigger", "fiscal printer",
+        "EAD key", "output directory", "non-fiscal printer"}) {
     ASSERT_TRUE(lines.count(name)) << name << " not reported:\n" << r.out;
     EXPECT_TRUE(lines.at(name).first) << name << ": " << lines.at(name).second;
   }
@@ -112,8 +113,8 @@ TEST_F(Check, EachBrokenPartIsReportedWithItsMend) {
        "DADOSTAVOLO.CDS", "DADOSTAVOLO.CDS"},
       {"store missing", [](const fs::path& d) { fs::remove(d / "Dados" / "loja.db"); }, "store",
        "check StringConexTvl"},
-      {"table missing", [](const fs::path& d) { sqlite(d / "Dados" / "loja.db", "DROP TABLE VENDA"); },
-       "store schema", "tables missing: VENDA; load the store schema (menufiscal schema --dialect sqlite)"},
+      {"table missing", [](const fs::path& d) { sqlite(d / "Dados" / "loja.db", "DROP TABLE VENDA"); }, "store schema",
+       "tables missing: VENDA; load the store schema (menufiscal schema --dialect sqlite)"},
       {"column missing",
        [](const fs::path& d) { sqlite(d / "Dados" / "loja.db", "ALTER TABLE CLIENTE DROP COLUMN NRINSJURCLIE"); },
        "store schema", "CLIENTE lacks a column of the store"},
@@ -121,14 +122,15 @@ TEST_F(Check, EachBrokenPartIsReportedWithItsMend) {
        "alteration trigger", "HOMOLOGA_POSESTATU missing"},
       {"branch missing", [](const fs::path& d) { sqlite(d / "Dados" / "loja.db", "DELETE FROM FILIAL"); }, "company",
        "no branch 0001"},
-      {"company missing", [](const fs::path& d) { sqlite(d / "Dados" / "loja.db", "DELETE FROM EMPRESA"); },
-       "company", "no company row"},
+      {"company missing", [](const fs::path& d) { sqlite(d / "Dados" / "loja.db", "DELETE FROM EMPRESA"); }, "company",
+       "no company row"},
       {"sale behind the program's back",
        [](const fs::path& d) { ASSERT_EQ(run("--station " + d.string() + " printer sale 10,00 --behind").status, 0); },
        "fiscal printer", "menufiscal printer register"},
       {"no printer", [](const fs::path& d) { fs::remove_all(d / "ImpressoraFiscal"); }, "fiscal printer",
        "menufiscal printer init"},
-      {"key readable by others", [](const fs::path& d) { fs::permissions(d / "ead_private.pem", fs::perms::others_read, fs::perm_options::add); },
+      {"key readable by others",
+       [](const fs::path& d) { fs::permissions(d / "ead_private.pem", fs::perms::others_read, fs::perm_options::add); },
        "EAD key", "chmod 600"},
       {"key missing", [](const fs::path& d) { fs::remove(d / "ead_private.pem"); }, "EAD key", "is missing"},
       {"public key of another pair",

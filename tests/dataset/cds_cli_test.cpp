@@ -1,8 +1,8 @@
 // menufiscal cds ... as an integrator runs it: the real executable.
 #include <gtest/gtest.h>
 
-#include "run_menufiscal.h"
 #include <sys/wait.h>
+#include "run_menufiscal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,8 +46,8 @@ std::string hostPacket() {
                                      {"HRHORA", 0x00070004},
                                      {"DTPOSIESTQ", 0x00080008},
                                      {"BLDADOS", 0x004B0004, 0, {subtype("Binary")}}};
-  return packet(fields, {u8(0) + flags(9, {}) + str1("0001") + str1("P\xE3o") + f64(2.5) + i32(-7) + u16(1) + i32(738945) +
-                             i32(50709123) + f64(62714347200000.0) + blob(std::string("\0\1\xFF", 3)),
+  return packet(fields, {u8(0) + flags(9, {}) + str1("0001") + str1("P\xE3o") + f64(2.5) + i32(-7) + u16(1) +
+                             i32(738945) + i32(50709123) + f64(62714347200000.0) + blob(std::string("\0\1\xFF", 3)),
                          u8(0) + flags(9, {2, 4, 5, 6, 7, 8}) + str1("0002") + str1(std::string(1, '\0')) + i32(0)});
 }
 

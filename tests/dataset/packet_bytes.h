@@ -60,8 +60,8 @@ inline std::string packet(const std::vector<Field>& fields, const std::vector<st
   for (const auto& f : fields) meta += descriptor(f);
   meta += u16(datasetParams.size());
   for (const auto& p : datasetParams) meta += p;
-  std::string out = u32(0xBDE01996) + u16(major) + u16(0) + u32(24) + u16(fields.size()) + u32(rows.size()) +
-                    u32(3) + u16(24 + meta.size());
+  std::string out = u32(0xBDE01996) + u16(major) + u16(0) + u32(24) + u16(fields.size()) + u32(rows.size()) + u32(3) +
+                    u16(24 + meta.size());
   out += meta;
   for (const auto& r : rows) out += r;
   return out;

@@ -49,14 +49,14 @@ std::string bcd1234() {
 
 std::string everyTypePacket() {
   const int n = 16;
-  const std::string row1 = u8(0) + flags(n, {}) + str1("0001") + u16(0xFFFE) + i32(123456) + i32(7) +
-                           f64(1234.5678) + f64(12.5) + u16(1) + i32(1) + i32(86399999) +
-                           f64(62714347200000.0) + blob("a\xE7\xE3o\r\nfim") + blob(std::string("\x00\x01\xFF", 3)) +
+  const std::string row1 = u8(0) + flags(n, {}) + str1("0001") + u16(0xFFFE) + i32(123456) + i32(7) + f64(1234.5678) +
+                           f64(12.5) + u16(1) + i32(1) + i32(86399999) + f64(62714347200000.0) +
+                           blob("a\xE7\xE3o\r\nfim") + blob(std::string("\x00\x01\xFF", 3)) +
                            str1(std::string("A\0\xE7\0\xE3\0o\0", 8)) + i64(-9000000000LL) + u8(255) + bcd1234();
   // NULLs on both sides of the first flag byte boundary (fields 3 and 4) and
   // an empty text that is not NULL (length 1, one NUL byte).
-  const std::string row2 = u8(0) + flags(n, {3, 4, 10, 11, 12, 13, 14, 15}) + str1(std::string(1, '\0')) +
-                           u16(5) + i32(-1) + f64(-0.1) + u16(0) + i32(693594) + i32(0) +
+  const std::string row2 = u8(0) + flags(n, {3, 4, 10, 11, 12, 13, 14, 15}) + str1(std::string(1, '\0')) + u16(5) +
+                           i32(-1) + f64(-0.1) + u16(0) + i32(693594) + i32(0) +
                            f64(738945.0 * 86400000.0 + 86399999.0);
   return packet(everyTypeFields(), {row1, row2});
 }
@@ -69,14 +69,13 @@ TEST(BinaryPacket, ReadsEveryFieldTypeWithNullsAndEmptyText) {
     const char* name;
     FieldType type;
     int size;
-  } defs[] = {{"CDFILIAL", FieldType::String, 4}, {"NRSMALL", FieldType::SmallInt, 0},
-              {"NRINT", FieldType::Integer, 0},   {"NRAUTO", FieldType::AutoInc, 0},
-              {"VRFLOAT", FieldType::Float, 0},   {"VRMONEY", FieldType::Currency, 0},
-              {"BOATIVO", FieldType::Boolean, 0}, {"DTDIA", FieldType::Date, 0},
-              {"HRHORA", FieldType::Time, 0},     {"DTHORA", FieldType::DateTime, 0},
-              {"DSMEMO", FieldType::Memo, 0},     {"BLDADOS", FieldType::Blob, 0},
-              {"NMWIDE", FieldType::WideString, 5}, {"NRBIG", FieldType::LargeInt, 0},
-              {"NRBYTE", FieldType::Byte, 0},     {"VRBCD", FieldType::BCD, 2}};
+  } defs[] = {
+      {"CDFILIAL", FieldType::String, 4},   {"NRSMALL", FieldType::SmallInt, 0}, {"NRINT", FieldType::Integer, 0},
+      {"NRAUTO", FieldType::AutoInc, 0},    {"VRFLOAT", FieldType::Float, 0},    {"VRMONEY", FieldType::Currency, 0},
+      {"BOATIVO", FieldType::Boolean, 0},   {"DTDIA", FieldType::Date, 0},       {"HRHORA", FieldType::Time, 0},
+      {"DTHORA", FieldType::DateTime, 0},   {"DSMEMO", FieldType::Memo, 0},      {"BLDADOS", FieldType::Blob, 0},
+      {"NMWIDE", FieldType::WideString, 5}, {"NRBIG", FieldType::LargeInt, 0},   {"NRBYTE", FieldType::Byte, 0},
+      {"VRBCD", FieldType::BCD, 2}};
   for (int i = 0; i < 16; ++i) {
     SCOPED_TRACE(defs[i].name);
     EXPECT_EQ(d.Fields(i).FieldName(), defs[i].name);
@@ -114,7 +113,8 @@ TEST(BinaryPacket, ReadsEveryFieldTypeWithNullsAndEmptyText) {
   EXPECT_FALSE(d.FieldByName("BOATIVO").AsBoolean());
   EXPECT_EQ(d.FieldByName("DTDIA").AsDateTime(), kal::TDateTime(0));  // 1899-12-30
   EXPECT_EQ(d.FieldByName("DTHORA").AsDateTime(), kal::EncodeDateTime(2024, 2, 29, 23, 59, 59, 999));
-  for (const char* f : {"DSMEMO", "BLDADOS", "NMWIDE", "NRBIG", "NRBYTE", "VRBCD"}) EXPECT_TRUE(d.FieldByName(f).IsNull()) << f;
+  for (const char* f : {"DSMEMO", "BLDADOS", "NMWIDE", "NRBIG", "NRBYTE", "VRBCD"})
+    EXPECT_TRUE(d.FieldByName(f).IsNull()) << f;
 }
 
 TEST(BinaryPacket, WritesBackTheSameBytes) {
@@ -158,16 +158,15 @@ TEST(BinaryPacket, AFreshDatasetIsWrittenAsTheClassLibraryWritesIt) {
   defs.Add("DSMEMO", FieldType::Memo);
   defs.Add("BLDADOS", FieldType::Blob);
   d.CreateDataSet();
-  d.AppendRow({"0001", -2, 123456, 7, 1234.5678, 12.5, true, kal::EncodeDate(1, 1, 1),
-               kal::EncodeTime(23, 59, 59, 999), kal::EncodeDateTime(1988, 5, 3, 12, 0, 0), "ação\r\nfim",
-               std::string("\x00\x01\xFF", 3)});
+  d.AppendRow({"0001", -2, 123456, 7, 1234.5678, 12.5, true, kal::EncodeDate(1, 1, 1), kal::EncodeTime(23, 59, 59, 999),
+               kal::EncodeDateTime(1988, 5, 3, 12, 0, 0), "ação\r\nfim", std::string("\x00\x01\xFF", 3)});
   d.AppendRow({"", 5, -1, Value(), Value(), -0.1, false, kal::TDateTime(0), kal::TDateTime(0),
                kal::EncodeDateTime(2024, 2, 29, 23, 59, 59, 999), Value(), Value()});
   auto fields = everyTypeFields();
   fields.resize(12);
-  const std::string row1 = u8(0) + flags(12, {}) + str1("0001") + u16(0xFFFE) + i32(123456) + i32(7) +
-                           f64(1234.5678) + f64(12.5) + u16(1) + i32(1) + i32(86399999) +
-                           f64(62714347200000.0) + blob("a\xE7\xE3o\r\nfim") + blob(std::string("\x00\x01\xFF", 3));
+  const std::string row1 = u8(0) + flags(12, {}) + str1("0001") + u16(0xFFFE) + i32(123456) + i32(7) + f64(1234.5678) +
+                           f64(12.5) + u16(1) + i32(1) + i32(86399999) + f64(62714347200000.0) +
+                           blob("a\xE7\xE3o\r\nfim") + blob(std::string("\x00\x01\xFF", 3));
   const std::string row2 = u8(0) + flags(12, {3, 4, 10, 11}) + str1(std::string(1, '\0')) + u16(5) + i32(-1) +
                            f64(-0.1) + u16(0) + i32(693594) + i32(0) + f64(738945.0 * 86400000.0 + 86399999.0);
   EXPECT_EQ(ds::WriteBinaryPacket(d, kCp1252), packet(fields, {row1, row2}));
@@ -216,12 +215,12 @@ TEST_P(ChangeLog, KeepsVisibleRowsAndResolvesNotChangedFields) {
       {"CDPRODUTO", 0x00490001, 0, {width(3)}}, {"NMPRODUTO", 0x00490001, 0, {width(10)}}, {"QTD", 0x00010004}};
   const std::vector<std::string> rows = {
       u8(0) + flags(3, {}) + str1("001") + str1("Arroz") + i32(10),
-      u8(1) + flags(3, {}) + str1("002") + str1("Feijao") + i32(20),     // original of row 3
-      u8(8) + flags(3, {}, {0, 1}) + i32(25),                           // modified: only QTD changed
-      u8(2) + flags(3, {}) + str1("003") + str1("Sal") + i32(5),          // deleted
-      u8(4) + flags(3, {2}) + str1("004") + str1("Milho"),                // inserted
-      u8(0x20) + flags(3, {}) + str1("009") + str1("Lixo") + i32(0),      // unused
-      u8(0) + flags(3, {}, {1}) + str1("005") + i32(1),                 // NOT-CHANGED outside a modification
+      u8(1) + flags(3, {}) + str1("002") + str1("Feijao") + i32(20),  // original of row 3
+      u8(8) + flags(3, {}, {0, 1}) + i32(25),                         // modified: only QTD changed
+      u8(2) + flags(3, {}) + str1("003") + str1("Sal") + i32(5),      // deleted
+      u8(4) + flags(3, {2}) + str1("004") + str1("Milho"),            // inserted
+      u8(0x20) + flags(3, {}) + str1("009") + str1("Lixo") + i32(0),  // unused
+      u8(0) + flags(3, {}, {1}) + str1("005") + i32(1),               // NOT-CHANGED outside a modification
   };
   std::vector<std::string> params;
   if (GetParam().withChangeLog)
@@ -243,7 +242,8 @@ TEST_P(ChangeLog, KeepsVisibleRowsAndResolvesNotChangedFields) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Packets, ChangeLog,
-                         ::testing::Values(ChangeLogCase{"WithChangeLog", true}, ChangeLogCase{"WithoutChangeLog", false}),
+                         ::testing::Values(ChangeLogCase{"WithChangeLog", true},
+                                           ChangeLogCase{"WithoutChangeLog", false}),
                          [](const auto& c) { return std::string(c.param.name); });
 
 TEST(BinaryPacket, AChangeLogThatLoopsGivesNullInsteadOfHanging) {
@@ -296,12 +296,14 @@ TEST(BinaryPacket, BadPacketsGiveAClearError) {
        "truncated packet: field CDFILIAL of row 1 needs 200 bytes"},
       {"blob length past the end", packet({{"BL", 0x004B0004}}, {u8(0) + flags(1, {}) + u32(0xFFFFFFF0u) + "ab"}),
        "truncated packet: field BL of row 1 needs 4294967280 bytes"},
-      {"row count larger than the data", withHeader(14, u32(1000000)), "row count 1000000 is larger than the data holds"},
+      {"row count larger than the data", withHeader(14, u32(1000000)),
+       "row count 1000000 is larger than the data holds"},
       {"unknown type code", packet({{"X", 0x00130004}}, {}), "field X has an unknown type code 19"},
       {"nested table", packet({{"DET", 0x040E0000}}, {}), "field DET is a nested table"},
       {"version above 3", withHeader(4, u16(4)), "packet version 4 is not supported"},
       {"bad header size", withHeader(8, u32(5000)), "header size 5000 is not valid"},
-      {"not a date", packet({{"DT", 0x00060004}}, {u8(0) + flags(1, {}) + i32(0)}), "field DT of row 1: day number 0 is not a date"},
+      {"not a date", packet({{"DT", 0x00060004}}, {u8(0) + flags(1, {}) + i32(0)}),
+       "field DT of row 1: day number 0 is not a date"},
       {"not a time", packet({{"HR", 0x00070004}}, {u8(0) + flags(1, {}) + i32(86400000)}), "is not a time of day"},
       {"integer of 3 bytes", packet({{"N", 0x00010003}}, {}), "a signed integer of 3 bytes is not a field type"},
       {"huge array parameter", packet({{"N", 0x00010004, 0, {param("P", 0x00820004, u32(0x40000000))}}}, {}),
@@ -417,8 +419,9 @@ TEST(XmlPacket, NumericReferencesStrayEndTagAndChangeLog) {
   EXPECT_EQ(d.FieldByName("C D").AsInteger(), 2);
   // Written back: no change log, the locale kept, the real name in fieldname.
   const std::string out = ds::WriteXmlPacket(d, false, kCp1252);
-  EXPECT_NE(out.find("<FIELD fieldname=\"C D\" attrname=\"C_D\" fieldtype=\"i2\" readonly=\"true\" required=\"true\"/>"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("<FIELD fieldname=\"C D\" attrname=\"C_D\" fieldtype=\"i2\" readonly=\"true\" required=\"true\"/>"),
+      std::string::npos)
       << out;
   EXPECT_NE(out.find("<PARAMS LCID=\"1046\"/>"), std::string::npos) << out;
   EXPECT_NE(out.find("<ROW A=\"new\" B=\"keep\" C_D=\"2\"/>"), std::string::npos) << out;
@@ -443,11 +446,12 @@ TEST(XmlPacket, BadXmlGivesAClearError) {
       {"nested", head + "<FIELD attrname=\"A\" fieldtype=\"nested\"/>" + tail + "</ROWDATA></DATAPACKET>",
        "field A is a nested table"},
       {"no attrname", head + "<FIELD fieldtype=\"i4\"/>" + tail + "</ROWDATA></DATAPACKET>", "FIELD 1 has no attrname"},
-      {"bad integer", head + "<FIELD attrname=\"A\" fieldtype=\"i2\"/>" + tail + "<ROW A=\"70000\"/></ROWDATA></DATAPACKET>",
+      {"bad integer",
+       head + "<FIELD attrname=\"A\" fieldtype=\"i2\"/>" + tail + "<ROW A=\"70000\"/></ROWDATA></DATAPACKET>",
        "'70000' is not a valid smallint value"},
       {"mismatched", head + field + "</METADATA>", "end tag </METADATA> does not match <FIELDS>"},
       {"other document", std::string(kPlainDecl) + "<html/>", "the document element is <html>"},
-      {"deep", std::string(100, '<') , "an element without a name"},
+      {"deep", std::string(100, '<'), "an element without a name"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -477,9 +481,7 @@ TEST(Packets, BinaryToXmlAndBackKeepsTheBytes) {
 TEST(Packets, FilesAreFoundWithoutRegardToCaseAndReplacedWhole) {
   const auto dir = std::filesystem::temp_directory_path() / ("ds_packet_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  {
-    std::ofstream(dir / "Tavolo.cds", std::ios::binary) << simplePacket();
-  }
+  { std::ofstream(dir / "Tavolo.cds", std::ios::binary) << simplePacket(); }
   Dataset d = ds::LoadPacketFile(dir / "TAVOLO.CDS", kCp1252);
   EXPECT_EQ(d.RecordCount(), 2);
   try {

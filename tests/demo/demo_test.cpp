@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <map>
 
-#include "kal/documento.h"
 #include "kal/datetime.h"
+#include "kal/documento.h"
 #include "kal/text.h"
 #include "store_query.h"
 #include "tools/demo/catalogue.h"
@@ -72,7 +72,8 @@ const std::string kSaleKey = "i.CDFILIAL = v.CDFILIAL AND i.CDCAIXA = v.CDCAIXA 
 const std::string kCancKey = "c.CDFILIAL = v.CDFILIAL AND c.CDCAIXA = v.CDCAIXA AND c.NRSEQVENDA = v.NRSEQVENDA";
 const std::string kMoveKey = "m.CDFILIAL = v.CDFILIAL AND m.CDCAIXA = v.CDCAIXA AND m.NRSEQVENDA = v.NRSEQVENDA";
 // The coupons of a reduction's printer and day.
-const std::string kCoupons = "v.NRSERIEIMPVND = z.NRSERIEREDZ AND v.DTENTRVENDA = z.DTREDUCAOZ AND v.NRSERIEVND IS NULL";
+const std::string kCoupons =
+    "v.NRSERIEIMPVND = z.NRSERIEREDZ AND v.DTENTRVENDA = z.DTREDUCAOZ AND v.NRSERIEVND IS NULL";
 
 struct Rule {
   const char* what;
@@ -81,26 +82,27 @@ struct Rule {
 
 TEST_F(DemoStore, SalesItemsAndPaymentsAddUp) {
   const std::vector<Rule> rules = {
-      {"a sale's total is the sum of its items",
-       "SELECT COUNT(*) FROM VENDA v WHERE " + C("v.VRTOTVENDA") + " <> (SELECT IFNULL(SUM(" + kItemNet +
-           "), 0) FROM ITEMVENDA i WHERE " + kSaleKey + ")"},
-      {"every sale has items", "SELECT COUNT(*) FROM VENDA v WHERE NOT EXISTS (SELECT 1 FROM ITEMVENDA i WHERE " + kSaleKey + ")"},
+      {"a sale's total is the sum of its items", "SELECT COUNT(*) FROM VENDA v WHERE " + C("v.VRTOTVENDA") +
+                                                     " <> (SELECT IFNULL(SUM(" + kItemNet +
+                                                     "), 0) FROM ITEMVENDA i WHERE " + kSaleKey + ")"},
+      {"every sale has items",
+       "SELECT COUNT(*) FROM VENDA v WHERE NOT EXISTS (SELECT 1 FROM ITEMVENDA i WHERE " + kSaleKey + ")"},
       {"the payments of a valid sale less its change are its total",
        "SELECT COUNT(*) FROM VENDA v WHERE v.IDSITUVENDA = 'O' AND EXISTS (SELECT 1 FROM MOVCAIXA m WHERE " + kMoveKey +
            ") AND " + C("v.VRTOTVENDA") + " <> (SELECT SUM(CASE m.IDTIPOMOVIVE WHEN 'E' THEN " + C("m.VRMOVIVEND") +
            " WHEN 'S' THEN -" + C("m.VRMOVIVEND") + " ELSE 0 END) FROM MOVCAIXA m WHERE " + kMoveKey + ")"},
       {"a cancelled sale's payments are reversed and give no change",
        "SELECT COUNT(*) FROM VENDA v WHERE v.IDSITUVENDA = 'C' AND EXISTS (SELECT 1 FROM MOVCAIXA m WHERE " + kMoveKey +
-           ") AND ((SELECT SUM(CASE m.IDTIPOMOVIVE WHEN 'E' THEN 1 WHEN 'C' THEN -1 ELSE 0 END * " +
-           C("m.VRMOVIVEND") + ") FROM MOVCAIXA m WHERE " + kMoveKey +
-           ") <> 0 OR EXISTS (SELECT 1 FROM MOVCAIXA m WHERE " + kMoveKey + " AND m.IDTIPOMOVIVE = 'S'))"},
+           ") AND ((SELECT SUM(CASE m.IDTIPOMOVIVE WHEN 'E' THEN 1 WHEN 'C' THEN -1 ELSE 0 END * " + C("m.VRMOVIVEND") +
+           ") FROM MOVCAIXA m WHERE " + kMoveKey + ") <> 0 OR EXISTS (SELECT 1 FROM MOVCAIXA m WHERE " + kMoveKey +
+           " AND m.IDTIPOMOVIVE = 'S'))"},
       {"a cancelled sale keeps a copy of each item in ITVENDACAN",
        "SELECT COUNT(*) FROM VENDA v JOIN ITEMVENDA i ON " + kSaleKey +
            " WHERE v.IDSITUVENDA = 'C' AND NOT EXISTS (SELECT 1 FROM ITVENDACAN c WHERE " + kCancKey +
            " AND c.NRSEQITVENDC = i.NRSEQUITVEND AND c.CDPRODUTO = i.CDPRODUTO AND c.QTPRODVENDC = i.QTPRODVEND)"},
       {"an item cancelled in a valid sale is not among its items",
-       "SELECT COUNT(*) FROM VENDA v JOIN ITVENDACAN c ON " + kCancKey +
-           " JOIN ITEMVENDA i ON " + kSaleKey + " AND i.NRSEQUITVEND = c.NRSEQITVENDC WHERE v.IDSITUVENDA = 'O'"},
+       "SELECT COUNT(*) FROM VENDA v JOIN ITVENDACAN c ON " + kCancKey + " JOIN ITEMVENDA i ON " + kSaleKey +
+           " AND i.NRSEQUITVEND = c.NRSEQITVENDC WHERE v.IDSITUVENDA = 'O'"},
       {"a sale's movements belong to its cash turn and day",
        "SELECT COUNT(*) FROM MOVCAIXA m JOIN VENDA v ON " + kMoveKey +
            " WHERE m.DTABERCAIX <> v.DTABERTUR OR m.DTMOVIMCAIXA <> v.DTENTRVENDA"},
@@ -114,7 +116,8 @@ TEST_F(DemoStore, SalesItemsAndPaymentsAddUp) {
        " + (SELECT COUNT(*) FROM DOCNFISCECF WHERE time(DTMOVIDOCNFIS) <> '00:00:00' OR "
        "date(DTHRFINEMISEFC) <> date(DTMOVIDOCNFIS))"
        " + (SELECT COUNT(*) FROM TURCAIXA WHERE time(DTMOVTURCAIX) <> '00:00:00')"},
-      {"the sales lie in the month", "SELECT COUNT(*) FROM VENDA WHERE date(DTENTRVENDA) < '2024-03-01' OR date(DTENTRVENDA) > '2024-03-31'"},
+      {"the sales lie in the month",
+       "SELECT COUNT(*) FROM VENDA WHERE date(DTENTRVENDA) < '2024-03-01' OR date(DTENTRVENDA) > '2024-03-31'"},
       {"a coupon has COO, CCF and the printer; an NFC-e its key and number; a manual sale its series",
        "SELECT COUNT(*) FROM VENDA WHERE CASE WHEN IDTPEMISVEND = 'N' THEN NRACESSONFCE IS NULL OR NRNOTAFISCALCE IS NULL "
        "OR DTEMISSAONFCE IS NULL OR NRSERIEIMPVND IS NOT NULL OR NRCUPOMFIS IS NOT NULL "
@@ -126,7 +129,8 @@ TEST_F(DemoStore, SalesItemsAndPaymentsAddUp) {
       {"a restaurant sale's order holds its items (less the ones cancelled in the kitchen)",
        "SELECT COUNT(*) FROM VENDA v WHERE v.NRVENDAREST IS NOT NULL AND " + C("v.VRTOTVENDA") +
            " <> (SELECT IFNULL(SUM(" + value("k.QTPRODCOMVEN", "k.VRPRECCOMVEN") + " - " + C("k.VRDESCCOMVEN") + " + " +
-           C("k.VRACRCOMVEN") + "), 0) FROM ITCOMANDAVEN k WHERE k.NRVENDAREST = v.NRVENDAREST AND "
+           C("k.VRACRCOMVEN") +
+           "), 0) FROM ITCOMANDAVEN k WHERE k.NRVENDAREST = v.NRVENDAREST AND "
            "k.NRCOMANDA = v.NRCOMANDAVND AND k.IDSTPRCOMVEN <> '6')"},
       {"a restaurant sale names its order as the order is named",
        "SELECT COUNT(*) FROM VENDA v WHERE v.NRVENDAREST IS NOT NULL AND NOT EXISTS (SELECT 1 FROM COMANDAVEN k "
@@ -148,14 +152,17 @@ TEST_F(DemoStore, ReductionsAddUpTheDaysCoupons) {
            "), 0)";
   };
   auto cancSum = [&](const std::string& where) {
-    return "IFNULL((SELECT SUM(" + kCanc + ") FROM VENDA v JOIN ITVENDACAN c ON " + kCancKey + " WHERE " + where + "), 0)";
+    return "IFNULL((SELECT SUM(" + kCanc + ") FROM VENDA v JOIN ITVENDACAN c ON " + kCancKey + " WHERE " + where +
+           "), 0)";
   };
-  const std::string zKey = "t.CDFILIAL = z.CDFILIAL AND t.CDCAIXA = z.CDCAIXA AND t.NRECFREDZ = z.NRECFREDZ AND "
-                           "t.DTREDUCAOZ = z.DTREDUCAOZ";
+  const std::string zKey =
+      "t.CDFILIAL = z.CDFILIAL AND t.CDCAIXA = z.CDCAIXA AND t.NRECFREDZ = z.NRECFREDZ AND "
+      "t.DTREDUCAOZ = z.DTREDUCAOZ";
   auto moves = [&](const char* kind, const char* extra) {
-    return "IFNULL((SELECT SUM(" + C("m.VRMOVIVEND") + ") FROM MOVCAIXA m WHERE m.CDFILIAL = t.CDFILIAL AND "
-           "m.CDCAIXA = t.CDCAIXA AND m.DTMOVIMCAIXA = t.DTREDUCAOZ AND m.IDTIPOMOVIVE = '" + std::string(kind) + "'" +
-           extra + "), 0)";
+    return "IFNULL((SELECT SUM(" + C("m.VRMOVIVEND") +
+           ") FROM MOVCAIXA m WHERE m.CDFILIAL = t.CDFILIAL AND "
+           "m.CDCAIXA = t.CDCAIXA AND m.DTMOVIMCAIXA = t.DTREDUCAOZ AND m.IDTIPOMOVIVE = '" +
+           std::string(kind) + "'" + extra + "), 0)";
   };
   const std::vector<Rule> rules = {
       {"gross sales: every item registered, the cancelled ones too",
@@ -166,11 +173,10 @@ TEST_F(DemoStore, ReductionsAddUpTheDaysCoupons) {
       {"discounts and surcharges of the valid coupons",
        "SELECT COUNT(*) FROM REDUCAOZ z WHERE " + C("z.VRTOTDESREDZ") + " <> " + itemSum(C("i.VRDESITVEND"), valid) +
            " OR " + C("z.VRTOTACRREDZ") + " <> " + itemSum(C("i.VRACRITVEND"), valid)},
-      {"F, I and N totals",
-       "SELECT COUNT(*) FROM REDUCAOZ z WHERE " + C("z.VRSTRIBREDZ") + " <> " +
-           itemSum(kItemNet, valid, " AND i.CDORDALIQIMPR = 'FF'") + " OR " + C("z.VRISENCREDZ") + " <> " +
-           itemSum(kItemNet, valid, " AND i.CDORDALIQIMPR = 'II'") + " OR " + C("z.VRNINCIDREDZ") + " <> " +
-           itemSum(kItemNet, valid, " AND i.CDORDALIQIMPR = 'NN'")},
+      {"F, I and N totals", "SELECT COUNT(*) FROM REDUCAOZ z WHERE " + C("z.VRSTRIBREDZ") + " <> " +
+                                itemSum(kItemNet, valid, " AND i.CDORDALIQIMPR = 'FF'") + " OR " + C("z.VRISENCREDZ") +
+                                " <> " + itemSum(kItemNet, valid, " AND i.CDORDALIQIMPR = 'II'") + " OR " +
+                                C("z.VRNINCIDREDZ") + " <> " + itemSum(kItemNet, valid, " AND i.CDORDALIQIMPR = 'NN'")},
       {"each tax totalizer: the net of its rate's items",
        "SELECT COUNT(*) FROM IMPOSTOREDZ t JOIN REDUCAOZ z ON " + zKey + " WHERE " + C("t.VRBCALCIMPRZ") + " <> " +
            itemSum(kItemNet, valid, " AND i.CDORDALIQIMPR = t.NRSEQALIQIMPRZ AND i.VRALIQIMPR = t.VRALIQIMPRZ")},
@@ -188,9 +194,10 @@ TEST_F(DemoStore, ReductionsAddUpTheDaysCoupons) {
            " AS gross FROM REDUCAOZ WINDOW w AS (PARTITION BY NRSERIEREDZ ORDER BY DTREDUCAOZ)) "
            "WHERE step IS NOT NULL AND (step <> 1 OR moved <> gross)"},
       {"non-fiscal totalizers: supplies, withdrawals, receipts, tips of the day",
-       "SELECT COUNT(*) FROM TOTNFISCREDZ t WHERE " + C("t.VRACUTOTNFIS") + " <> CASE t.DSTOTNFISCRZ WHEN 'SUPRIMENTO' THEN " +
-           moves("U", "") + " WHEN 'SANGRIA' THEN " + moves("G", "") + " WHEN 'RECEBIMENTO' THEN " + moves("A", "") +
-           " WHEN 'GORJETA' THEN " + moves("E", " AND m.NRSEQVENDA IS NULL") + " ELSE -1 END"},
+       "SELECT COUNT(*) FROM TOTNFISCREDZ t WHERE " + C("t.VRACUTOTNFIS") +
+           " <> CASE t.DSTOTNFISCRZ WHEN 'SUPRIMENTO' THEN " + moves("U", "") + " WHEN 'SANGRIA' THEN " +
+           moves("G", "") + " WHEN 'RECEBIMENTO' THEN " + moves("A", "") + " WHEN 'GORJETA' THEN " +
+           moves("E", " AND m.NRSEQVENDA IS NULL") + " ELSE -1 END"},
   };
   for (const Rule& r : rules) EXPECT_EQ(db().count(r.violations), 0) << r.what;
   EXPECT_GT(db().count("SELECT COUNT(*) FROM REDUCAOZ"), 40);
@@ -203,9 +210,10 @@ TEST_F(DemoStore, PrinterCountersRunWithTime) {
       "SELECT NRSERIEIMPVND AS s, CAST(NRCUPOMFIS AS INTEGER) AS coo, DTVENDA AS t FROM VENDA WHERE NRCUPOMFIS IS NOT NULL "
       "UNION ALL SELECT NRSERIEEFCDOCNF, CAST(NRCOODOCNFIS AS INTEGER), DTHRFINEMISEFC FROM DOCNFISCECF "
       "UNION ALL SELECT NRSERIEREDZ, CAST(NRULTCFREDZ AS INTEGER), DTEMISREDZ FROM REDUCAOZ";
-  EXPECT_EQ(db().count("SELECT COUNT(*) FROM (SELECT s, coo FROM (" + docs + ") GROUP BY s, coo HAVING COUNT(*) > 1)"), 0);
-  EXPECT_EQ(db().count("SELECT COUNT(*) FROM (SELECT t, LAG(t) OVER (PARTITION BY s ORDER BY coo) AS before FROM (" + docs +
-                       ")) WHERE before > t"),
+  EXPECT_EQ(db().count("SELECT COUNT(*) FROM (SELECT s, coo FROM (" + docs + ") GROUP BY s, coo HAVING COUNT(*) > 1)"),
+            0);
+  EXPECT_EQ(db().count("SELECT COUNT(*) FROM (SELECT t, LAG(t) OVER (PARTITION BY s ORDER BY coo) AS before FROM (" +
+                       docs + ")) WHERE before > t"),
             0);
   // The CCF counts the coupons only, one after the other.
   EXPECT_EQ(db().count("SELECT COUNT(*) FROM (SELECT CAST(NRCONTCUPOMFISC AS INTEGER) - LAG(CAST(NRCONTCUPOMFISC AS "
@@ -259,6 +267,7 @@ TEST_F(DemoStore, DocumentsAreWellFormed) {
 
 TEST_F(DemoStore, HoldsEveryCaseOfTheMonth) {
   const std::vector<std::pair<const char*, std::string>> cases = {
+      // clang-format off
       {"CEST stored with dots", "SELECT COUNT(*) FROM PRODUTO WHERE CDCEST LIKE '__.___.__'"},
       {"NCM stored with dots", "SELECT COUNT(*) FROM PRODUTO WHERE CDCLASFISC LIKE '____.__.__'"},
       {"product without CEST", "SELECT COUNT(*) FROM PRODUTO WHERE CDNVPRODUTO = 3 AND CDCEST IS NULL"},
@@ -349,6 +358,7 @@ TEST_F(DemoStore, HoldsEveryCaseOfTheMonth) {
       {"buyer with an alphanumeric CNPJ at the NFC-e counter", "SELECT COUNT(*) FROM VENDA WHERE CDCAIXA = '002' AND NRINSCRCONS GLOB '*[A-Z]*'"},
       {"product made in the store with both recipes", "SELECT COUNT(*) FROM PRODUTO p WHERE IDORIGPRODPR = 'P' AND EXISTS (SELECT 1 FROM ROTFABLOCAL l WHERE l.CDPRODUTO = p.CDPRODUTO) AND EXISTS (SELECT 1 FROM ROTFABRICA r WHERE r.CDPRODUTO = p.CDPRODUTO)"},
       {"product made in the store without a recipe", "SELECT COUNT(*) FROM PRODUTO p WHERE IDORIGPRODPR = 'P' AND NOT EXISTS (SELECT 1 FROM ROTFABLOCAL l WHERE l.CDPRODUTO = p.CDPRODUTO) AND NOT EXISTS (SELECT 1 FROM ROTFABRICA r WHERE r.CDPRODUTO = p.CDPRODUTO)"},
+      // clang-format on
   };
   for (const auto& [what, sql] : cases) EXPECT_GT(db().count(sql), 0) << what;
   // Without --altered the store records no change made outside the program.
@@ -373,16 +383,20 @@ TEST(DemoOptions, AlteredRecordsAreCountedInTheCounterForm) {
   EXPECT_EQ(s.count("SELECT COUNT(*) FROM NOVOCODIGO n JOIN REDUCAOZ z ON n.CDCONTADOR = 'HTVLREDUCAOZVRVENBRUREDZ' || "
                     "z.CDFILIAL || z.CDCAIXA || z.NRECFREDZ || strftime('%d%m%Y', z.DTREDUCAOZ)"),
             1);
-  EXPECT_EQ(s.count("SELECT COUNT(*) FROM NOVOCODIGO n JOIN ALIQIMPFIS a ON n.CDCONTADOR = 'HTVLALIQIMPFISVRPEALIMPFIS' || "
-                    "a.CDFILIAL || a.CDPRODUTO || a.CDIMPOSTO"),
-            1);
+  EXPECT_EQ(
+      s.count("SELECT COUNT(*) FROM NOVOCODIGO n JOIN ALIQIMPFIS a ON n.CDCONTADOR = 'HTVLALIQIMPFISVRPEALIMPFIS' || "
+              "a.CDFILIAL || a.CDPRODUTO || a.CDIMPOSTO"),
+      1);
   std::filesystem::remove_all(dir);
 }
 
 TEST(DemoOptions, TheMonthIsTheLastFullOneUnlessGiven) {
   const char* old = std::getenv("MENUFISCAL_NOW");
   const std::string saved = old ? old : "";
-  struct Case { const char* now; int month, year; };
+  struct Case {
+    const char* now;
+    int month, year;
+  };
   for (const Case& c : {Case{"2024-01-15 10:00:00", 12, 2023}, Case{"2024-03-31 23:59:59", 2, 2024},
                         Case{"2024-03-01 00:00:00", 2, 2024}}) {
     setenv("MENUFISCAL_NOW", c.now, 1);
@@ -405,7 +419,10 @@ TEST(DemoOptions, TheMonthIsTheLastFullOneUnlessGiven) {
 }
 
 TEST(DemoOptions, BadOptionsNameTheOption) {
-  struct Case { const char* text; const char* option; };
+  struct Case {
+    const char* text;
+    const char* option;
+  };
   for (const Case& c : {Case{"13/2024", "--month"}, Case{"3/2024", "--month"}, Case{"ab/2024", "--month"},
                         Case{"00/2024", "--month"}, Case{"03-2024", "--month"}}) {
     int m = 0, y = 0;
@@ -417,7 +434,9 @@ TEST(DemoOptions, BadOptionsNameTheOption) {
       EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
     }
   }
+  // clang-format off
   struct Bad { int days; std::int64_t sales; const char* option; };
+  // clang-format on
   for (const Bad& b : {Bad{2, 500, "--days"}, Bad{32, 500, "--days"}, Bad{10, 99, "--sales"}, Bad{10, -1, "--sales"}}) {
     demo::Options o = march(1);
     o.days = b.days;
@@ -437,7 +456,10 @@ TEST(DemoOptions, APeriodEndingAfterTodayIsRefused) {
   const char* old = std::getenv("MENUFISCAL_NOW");
   const std::string saved = old ? old : "";
   setenv("MENUFISCAL_NOW", "2024-03-10 12:00:00", 1);
-  struct Case { int month, year, days; const char* option; };
+  struct Case {
+    int month, year, days;
+    const char* option;
+  };
   for (const Case& c : {Case{4, 2024, 0, "--month"}, Case{1, 2025, 10, "--month"}, Case{3, 2024, 0, "--days"},
                         Case{3, 2024, 11, "--days"}}) {
     demo::Options o;
@@ -472,11 +494,10 @@ TEST(DemoOptions, AShortPeriodStillHoldsItsCases) {
   Store db(dir / "x.db");
   EXPECT_EQ(db.count("SELECT COUNT(*) FROM VENDA"), demo::kMinSales);
   EXPECT_EQ(db.count("SELECT COUNT(*) FROM VENDA WHERE DTENTRVENDA > '2024-03-03 00:00:00'"), 0);
-  for (const char* sql : {"SELECT COUNT(*) FROM VENDA WHERE IDSITUVENDA = 'C'",
-                          "SELECT COUNT(*) FROM VENDA WHERE NRSERIEVND IS NOT NULL",
-                          "SELECT COUNT(*) FROM VENDA WHERE substr(NRACESSONFCE, 35, 1) = '9'",
-                          "SELECT COUNT(*) FROM MOVCAIXA WHERE IDTIPOMOVIVE = 'S'",
-                          "SELECT COUNT(*) FROM REDUCAOZ"})
+  for (const char* sql :
+       {"SELECT COUNT(*) FROM VENDA WHERE IDSITUVENDA = 'C'", "SELECT COUNT(*) FROM VENDA WHERE NRSERIEVND IS NOT NULL",
+        "SELECT COUNT(*) FROM VENDA WHERE substr(NRACESSONFCE, 35, 1) = '9'",
+        "SELECT COUNT(*) FROM MOVCAIXA WHERE IDTIPOMOVIVE = 'S'", "SELECT COUNT(*) FROM REDUCAOZ"})
     EXPECT_GT(db.count(sql), 0) << sql;
   std::filesystem::remove_all(dir);
 }

@@ -5,8 +5,8 @@
 #include <libpq-fe.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "kal/text.h"
@@ -62,7 +62,8 @@ std::string pgType(const schema::Column& c) {
 
 TEST(StoreSchemaPostgres, LoadsWithDeclaredTypesAndKeys) {
   const char* conn = std::getenv("MENUFISCAL_TEST_PG");
-  if (!conn || !*conn) GTEST_SKIP() << "MENUFISCAL_TEST_PG is not set (the test command starts a PostgreSQL and sets it)";
+  if (!conn || !*conn)
+    GTEST_SKIP() << "MENUFISCAL_TEST_PG is not set (the test command starts a PostgreSQL and sets it)";
   Pg pg(conn);
   ASSERT_TRUE(pg.ok()) << pg.error();
   const std::string ns = "demo_schema_" + std::to_string(getpid());

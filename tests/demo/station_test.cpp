@@ -58,17 +58,21 @@ TEST(DemoStation, StationFilesAgreeWithTheStore) {
   EXPECT_EQ(par.FieldByName("SGESTADOFILI").AsString(), "SC");
   const std::string serial = par.FieldByName("NRSERIEECF").AsString();
   EXPECT_EQ(store.count("SELECT COUNT(*) FROM IMPFISPERS WHERE CDFILIAL = '0001' AND CDCAIXA = '001' AND "
-                        "NRSERIEIMPRPERS = '" + serial + "'"), 1);
+                        "NRSERIEIMPRPERS = '" +
+                        serial + "'"),
+            1);
   EXPECT_EQ(store.count("SELECT COUNT(*) FROM LOJA WHERE CDFILIAL = '0001' AND CDLOJA = '" +
-                        par.FieldByName("CDLOJA").AsString() + "'"), 1);
+                        par.FieldByName("CDLOJA").AsString() + "'"),
+            1);
   const std::string dsdircad = par.FieldByName("DSDIRCAD").AsString();
   // The registry directory is the station's own, relative to it.
   EXPECT_EQ(dsdircad, "./");
   EXPECT_TRUE(std::filesystem::exists(dir / dsdircad / "Dados" / "Cadastros" / "DADOSTAVOLO.CDS"));
-  for (const char* f : {"CDPORTAIMPFIS", "IDESQUEMA", "CDINSJUREMPR", "CDINSCMUNIEMPR", "NMRAZSOCEMPR", "CDEMPRESA",
-                        "CDINSCESTAEMPR", "NRECFCAIXA", "DATAATUIMP", "REDIMP", "BOERROIMPRESSORA", "CDCLIENTE",
-                        "STPROCESSAMENTO", "BOEXISTEIPSERVER", "NMCAIXA", "IPSERVER", "INPORT", "IPSERVPRI", "IPSERVSEC",
-                        "IDTIPOIMPNF3", "CDPORTIMPNF3"})
+  for (const char* f :
+       {"CDPORTAIMPFIS",   "IDESQUEMA",        "CDINSJUREMPR", "CDINSCMUNIEMPR", "NMRAZSOCEMPR",     "CDEMPRESA",
+        "CDINSCESTAEMPR",  "NRECFCAIXA",       "DATAATUIMP",   "REDIMP",         "BOERROIMPRESSORA", "CDCLIENTE",
+        "STPROCESSAMENTO", "BOEXISTEIPSERVER", "NMCAIXA",      "IPSERVER",       "INPORT",           "IPSERVPRI",
+        "IPSERVSEC",       "IDTIPOIMPNF3",     "CDPORTIMPNF3"})
     EXPECT_NE(par.FindField(f), nullptr) << f;
 
   // Tavolo.cds carries the same printer, enciphered, and the digests of the
@@ -100,13 +104,14 @@ TEST(DemoStation, StationFilesAgreeWithTheStore) {
   int missing = 0;
   for (prod.First(); !prod.Eof(); prod.Next()) {
     const std::string code = prod.FieldByName("CDPRODUTO").AsString();
-    if (store.count("SELECT COUNT(*) FROM PRODUTO WHERE CDPRODUTO = '" + code + "' AND CDNVPRODUTO = 3") == 0) ++missing;
+    if (store.count("SELECT COUNT(*) FROM PRODUTO WHERE CDPRODUTO = '" + code + "' AND CDNVPRODUTO = 3") == 0)
+      ++missing;
   }
   EXPECT_EQ(missing, 1);
   EXPECT_GT(prod.RecordCount(), 20);
-  for (const char* f : {"CDPRODUTO", "NMPRODUTO", "CDARVPROD", "CDBARPRODUTO", "IDPESAPROD", "CDFAMILISALD", "SGUNIDADE",
-                        "CDPRODINTE", "IDIMPPRODUTO", "IDTIPOCOMPPROD", "CDPROTECLADO", "IDORIGPRODPR", "QTTARAPROD",
-                        "DTFINVGPROMOC", "DTINIVGPROMOC"})
+  for (const char* f : {"CDPRODUTO", "NMPRODUTO", "CDARVPROD", "CDBARPRODUTO", "IDPESAPROD", "CDFAMILISALD",
+                        "SGUNIDADE", "CDPRODINTE", "IDIMPPRODUTO", "IDTIPOCOMPPROD", "CDPROTECLADO", "IDORIGPRODPR",
+                        "QTTARAPROD", "DTFINVGPROMOC", "DTINIVGPROMOC"})
     EXPECT_NE(prod.FindField(f), nullptr) << f;
 
   // The stock list carries exactly the product list's columns.

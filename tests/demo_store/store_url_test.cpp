@@ -134,8 +134,8 @@ TEST(DemoStoreUrl, PostgresStoreGivesTheSameRegistersFile) {
   EXPECT_NE(again.out.find("--force"), std::string::npos) << again.out;
   EXPECT_FALSE(fs::exists(dir / "again"));
   EXPECT_EQ(pgExec(db.conn, "SELECT COUNT(*) FROM VENDA"), "200");
-  const Outcome forced = run("demo " + (dir / "again").string() +
-                             " --month 01/2025 --days 4 --sales 150 --seed 3 --force --store " + url);
+  const Outcome forced =
+      run("demo " + (dir / "again").string() + " --month 01/2025 --days 4 --sales 150 --seed 3 --force --store " + url);
   ASSERT_EQ(forced.status, 0) << forced.out;
   EXPECT_EQ(pgExec(db.conn, "SELECT COUNT(*) FROM VENDA"), "150");
   unsetenv("MENUFISCAL_NOW");

@@ -57,9 +57,8 @@ TEST_F(Station, DriverReceivesEveryOperationInItsArgumentOrder) {
   EXPECT_EQ(p.DataMoviFiscal("01"), kal::EncodeDate(2024, 3, 1));
   EXPECT_TRUE(p.EmiteLeituraMemoriaFiscal("01", "0001", "0025", "BE09", "REDZ", "c"));
   VariantArray estado = VarArrayCreate(0, 9);
-  EXPECT_TRUE(p.Gera_ArquivoMFD({"D", "01/03/2024", "31/03/2024", "MFD", "BE09", "01", "COM1", "", "001", "", "1",
-                                 "001", false},
-                                estado));
+  EXPECT_TRUE(p.Gera_ArquivoMFD(
+      {"D", "01/03/2024", "31/03/2024", "MFD", "BE09", "01", "COM1", "", "001", "", "1", "001", false}, estado));
   EXPECT_EQ(VarToStr(estado[1]), "BEJ15444.001");
   EXPECT_TRUE(VarIsEmpty(estado[0]));
   EXPECT_TRUE(p.geraEspelhoMfd({ds::Value(), std::int64_t{7}, 1.5, kal::EncodeDate(2024, 3, 1)}, estado));

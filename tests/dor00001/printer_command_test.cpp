@@ -17,7 +17,8 @@ struct Saida {
 Saida menufiscal(const fs::path& station, const std::string& args) {
   const char* bin = std::getenv("MENUFISCAL_TEST_BIN");
   if (!bin) return {};
-  const std::string cmd = "'" + std::string(bin) + "/menufiscal' --station '" + station.string() + "' " + args + " 2>&1";
+  const std::string cmd =
+      "'" + std::string(bin) + "/menufiscal' --station '" + station.string() + "' " + args + " 2>&1";
   FILE* f = ::popen(cmd.c_str(), "r");
   Saida s;
   std::array<char, 4096> buf{};

@@ -13,11 +13,12 @@ TEST(PrinterTypes, NationalCodeByTypeWithSettingsFirst) {
     const char* padrao;
     const char* codigo;
   };
-  const Caso casos[] = {
-      {17, "", "010101"}, {25, "", "010102"}, {19, "", "020101"}, {34, "", "020104"},
-      {24, "010001", "040101"}, {33, "", "050102"},
-      {20, "", ""},  {16, "010001", "010001"},  // a type outside the table keeps the caller's text
-  };
+  const Caso casos[] =
+      {
+          {17, "", "010101"}, {25, "", "010102"},       {19, "", "020101"},
+          {34, "", "020104"}, {24, "010001", "040101"}, {33, "", "050102"},
+          {20, "", ""},       {16, "010001", "010001"},  // a type outside the table keeps the caller's text
+      };
   for (const auto& c : casos) EXPECT_EQ(CodigoNacional(c.tipo, c.padrao), c.codigo) << c.tipo;
   // Codes of the authority's table come from the settings, also for new types.
   kal::settings().set("CodigoNacionalECF.32", "010203");

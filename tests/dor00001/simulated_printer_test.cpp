@@ -116,7 +116,8 @@ TEST_F(Station, JamFailsPrintingAndKeepsMemoryReadable) {
   const std::vector<std::pair<const char*, std::function<bool()>>> impressoes = {
       {"Estado_Imp", [&] { return q.Estado_Imp("01"); }},
       {"Leitura_X_Imp", [&] { return q.Leitura_X_Imp("", "COM1", "01"); }},
-      {"EmiteLeituraMemoriaFiscal", [&] { return q.EmiteLeituraMemoriaFiscal("01", "01/03/2024", "01/03/2024", "", "DATA", "c"); }},
+      {"EmiteLeituraMemoriaFiscal",
+       [&] { return q.EmiteLeituraMemoriaFiscal("01", "01/03/2024", "01/03/2024", "", "DATA", "c"); }},
       {"geraEspelhoMfd", [&] { return q.geraEspelhoMfd(espelho("1", "1", "2"), estado); }},
       {"Conferencia_Formatada", [&] { return q.Conferencia_Formatada("01", "1", "001", "", "02", 0, r, "x"); }},
       {"EmiteCupom", [&] { return q.EmiteCupom("PRATO", 100); }},
@@ -288,7 +289,8 @@ TEST_F(Station, ArquivoMfdAndAtoCotepeFiles) {
   EXPECT_TRUE(contem(dia2, "\r\nE14" + serie + "000002" + "000003" + "20240302" + "00000000002000\r\n")) << dia2;
   EXPECT_FALSE(contem(dia2, "E12BE091234567890123456000003"));
   EXPECT_TRUE(contem(dia3, "E12BE091234567890123456000003000007"));
-  EXPECT_TRUE(contem(dia3, "E14BE091234567890123456000003000005") && contem(dia3, "E14BE091234567890123456000004000006"));
+  EXPECT_TRUE(contem(dia3, "E14BE091234567890123456000003000005") &&
+              contem(dia3, "E14BE091234567890123456000004000006"));
 
   fs::remove_all(saida);
   EXPECT_FALSE(p.Gera_ArquivoMFD(arquivoMfd("C", "3", "7", true), estado));
@@ -353,8 +355,8 @@ TEST_F(Station, VerificaSerialImpComparesWithTheStationRecord) {
 TEST_F(Station, ReportsHandedOverByTheModule) {
   auto p = impressora(17);  // 57 columns, lines ended by LF CR
   std::string coo;
-  const std::string texto = kal::Centraliza("Parâmetros de Configuração", 57) + "\n\r" + std::string(57, '=') +
-                            "\n\r" + "Perfil de Requisito: V";
+  const std::string texto = kal::Centraliza("Parâmetros de Configuração", 57) + "\n\r" + std::string(57, '=') + "\n\r" +
+                            "Perfil de Requisito: V";
   ASSERT_TRUE(p.Conferencia_Formatada("01", "1", "001", "BE091234567890123456", "02", 0, coo, texto));
   EXPECT_EQ(coo, "000001");
   std::string doc = ultimoDocumento();
@@ -381,9 +383,8 @@ TEST_F(Station, ReportsHandedOverByTheModule) {
   ds::Dataset params;
   ASSERT_TRUE(p.imprimeMesasAbertas(params, "1", "001", "01", "", "03", mesas));
   doc = ultimoDocumento();
-  const std::string esperado =
-      "\n\nCONTAS CLIENTE ABERTAS:\nNÚMERO" + std::string(43, ' ') + "ABERTURA\nCONTA JOAO" +
-      std::string(28, ' ') + "01/03/2024 12:30:00\n\nPEDIDOS ABERTOS:\n";
+  const std::string esperado = "\n\nCONTAS CLIENTE ABERTAS:\nNÚMERO" + std::string(43, ' ') + "ABERTURA\nCONTA JOAO" +
+                               std::string(28, ' ') + "01/03/2024 12:30:00\n\nPEDIDOS ABERTOS:\n";
   EXPECT_TRUE(contem(doc, esperado)) << doc;
   EXPECT_TRUE(contem(doc, "\n\nMESAS ABERTAS:\nNÚMERO" + std::string(43, ' ') + "ABERTURA\n0005" +
                               std::string(43, ' ') + "01/03/2024\n0006" + std::string(34, ' ') +
@@ -406,14 +407,14 @@ TEST_F(Station, PafIdentificationIsDeciphered) {
   const int key = kal::CriptoKey();
   ds::Dataset ident("cdsIdentPaf");
   auto& f = ident.GetFieldDefs();
-  for (const char* n : {"NRLAUDO", "NRCNPJZELMORA", "DSRAZAOSOCIZEL", "DSTELEFONEZEL", "DSENDEZELMORA",
-                        "NMRESPONSIST", "DSVERSAOTAVOLO", "NMEXETAVOLO", "DSNOMECOMERCIAL"})
+  for (const char* n : {"NRLAUDO", "NRCNPJZELMORA", "DSRAZAOSOCIZEL", "DSTELEFONEZEL", "DSENDEZELMORA", "NMRESPONSIST",
+                        "DSVERSAOTAVOLO", "NMEXETAVOLO", "DSNOMECOMERCIAL"})
     f.Add(n, ds::FieldType::String, 100);
   ident.CreateDataSet();
   ident.AppendRecord({kal::Cripto("ABC1234567", key), kal::Cripto("11222333000181", key),
                       kal::Cripto("Software Exemplo Ltda", key), kal::Cripto("(11) 5555-0000", key),
-                      kal::Cripto("Av. Central, 1", key), kal::Cripto("Maria", key), kal::Cripto("5.2", key),
-                      "TVL.EXE", kal::Cripto("Sistema Exemplo", key)});
+                      kal::Cripto("Av. Central, 1", key), kal::Cripto("Maria", key), kal::Cripto("5.2", key), "TVL.EXE",
+                      kal::Cripto("Sistema Exemplo", key)});
   ds::Dataset series("cdsBuscaNrSerieEcf");
   series.GetFieldDefs().Add("NRSERIEIMPRPERS", ds::FieldType::String, 20);
   series.CreateDataSet();

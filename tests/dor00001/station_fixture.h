@@ -40,7 +40,6 @@ class Station : public ::testing::Test {
     fs::remove_all(dir);
   }
 
-
   dor00001::SimulatedFiscalPrinter impressora(int tipo = 32) {
     dor00001::SimulatedFiscalPrinter p(dir);
     dor00001::EstadoEcf e;

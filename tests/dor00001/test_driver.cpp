@@ -143,33 +143,32 @@ static void guardaPacote(mf_packet p) { g_packet.assign(reinterpret_cast<const c
 
 int mf_printer_imprimeMesasAbertas(const char* filial, const char* caixa, const char* esquema, const char* serie,
                                    const char* st, mf_packet mesas) {
-  registra(std::string("imprimeMesasAbertas|") + filial + "|" + caixa + "|" + esquema + "|" + serie + "|" + st +
-           "|" + std::to_string(mesas.size));
+  registra(std::string("imprimeMesasAbertas|") + filial + "|" + caixa + "|" + esquema + "|" + serie + "|" + st + "|" +
+           std::to_string(mesas.size));
   guardaPacote(mesas);
   return 1;
 }
 
 int mf_printer_imprimeProdutosTransf(const char* filial, const char* caixa, const char* esquema, const char* serie,
                                      const char* st, mf_packet produtos) {
-  registra(std::string("imprimeProdutosTransf|") + filial + "|" + caixa + "|" + esquema + "|" + serie + "|" + st +
-           "|" + std::to_string(produtos.size));
+  registra(std::string("imprimeProdutosTransf|") + filial + "|" + caixa + "|" + esquema + "|" + serie + "|" + st + "|" +
+           std::to_string(produtos.size));
   guardaPacote(produtos);
   return 1;
 }
 
 int mf_printer_ImprimeDadosPaf(const char* filial, const char* caixa, const char* esquema, mf_packet ident,
                                mf_packet series, const char* serie, int tipo, const char* st, mf_text resultado) {
-  registra(std::string("ImprimeDadosPaf|") + filial + "|" + caixa + "|" + esquema + "|" +
-           std::to_string(ident.size) + "|" + std::to_string(series.size) + "|" + serie + "|" +
-           std::to_string(tipo) + "|" + st);
+  registra(std::string("ImprimeDadosPaf|") + filial + "|" + caixa + "|" + esquema + "|" + std::to_string(ident.size) +
+           "|" + std::to_string(series.size) + "|" + serie + "|" + std::to_string(tipo) + "|" + st);
   escreve(resultado, "impresso");
   return 1;
 }
 
 int mf_printer_Conferencia_Formatada(const char* esquema, const char* filial, const char* caixa, const char* serie,
                                      const char* st, int p6, mf_text resultado, const char* texto) {
-  registra(std::string("Conferencia_Formatada|") + esquema + "|" + filial + "|" + caixa + "|" + serie + "|" + st +
-           "|" + std::to_string(p6) + "|" + texto);
+  registra(std::string("Conferencia_Formatada|") + esquema + "|" + filial + "|" + caixa + "|" + serie + "|" + st + "|" +
+           std::to_string(p6) + "|" + texto);
   escreve(resultado, "000777");
   return 1;
 }

@@ -23,9 +23,8 @@ class Dialogos : public ::testing::Test {
   kal::RecordingMessageSink mensagens;
 
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("dor00002_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() / ("dor00002_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     kal::SetStationDir(dir);
@@ -107,9 +106,8 @@ TEST_F(Dialogos, ScriptedAnswersAreGivenInOrderAndEveryCallIsRecorded) {
   EXPECT_EQ(calls[1].argumentos, (std::vector<std::string>{"3", "10", "E2"}));
   const auto teclado = d.ChamadasDe("TecladoNumerico");
   ASSERT_EQ(teclado.size(), 3u);
-  EXPECT_EQ(teclado[0].argumentos,
-            (std::vector<std::string>{"9", "COO Inicial", "Informe o COO", "COO não informado", "10", "0", "0", "0",
-                                      "0", "0"}));
+  EXPECT_EQ(teclado[0].argumentos, (std::vector<std::string>{"9", "COO Inicial", "Informe o COO", "COO não informado",
+                                                             "10", "0", "0", "0", "0", "0"}));
   const auto pesquisa = d.ChamadasDe("Pesquisa");
   ASSERT_EQ(pesquisa.size(), 5u);
   EXPECT_EQ(pesquisa[0].argumentos, (std::vector<std::string>{"cdsProdPesq", "3", "", "S", "0", "0", "0", "0", "0"}));
@@ -211,8 +209,8 @@ TEST_F(Dialogos, XmlSendingCheckTellsTheOperator) {
     return l;
   };
   std::vector<std::string> tipos;
-  d.SetFontePendenciasXml([&](std::string_view, std::string_view, std::string_view, std::string_view tipo)
-                              -> kal::ServerResult<ds::Dataset> {
+  d.SetFontePendenciasXml([&](std::string_view, std::string_view, std::string_view,
+                              std::string_view tipo) -> kal::ServerResult<ds::Dataset> {
     tipos.emplace_back(tipo);
     return lista(tipo == "estoque" ? 9 : tipo == "ESTOQUE" ? 0 : 12);
   });
@@ -245,11 +243,11 @@ TEST_F(Dialogos, XmlSendingCheckTellsTheOperator) {
 
 TEST_F(Dialogos, ConsoleReadsTheOperatorsAnswers) {
   std::istringstream in(
-      "31/02/2024\n1/3/2024\n"  // calendar: a wrong date is asked again
-      "\n"                        // calendar cancelled
+      "31/02/2024\n1/3/2024\n"      // calendar: a wrong date is asked again
+      "\n"                          // calendar cancelled
       "12a\n12345678901\n000045\n"  // keypad: digits only, at most 10
-      "LARANJA\n3\n"               // search: filter, then choose
-      "7\n\n");                    // search: a row not listed, then cancel
+      "LARANJA\n3\n"                // search: filter, then choose
+      "7\n\n");                     // search: a row not listed, then cancel
   std::ostringstream out;
   ConsoleDialogs d(in, out, dir);
   EXPECT_EQ(d.TouchCalendar(), "01/03/2024");

@@ -66,8 +66,11 @@ struct Ouvinte {
   }
 };
 
-const std::string kInicio = "\x1b@\x1bt\x02";                       // ESC @, ESC t 2 (code page 850)
-const std::string kFim = std::string("\x1b" "d\x04\x1dV\x42\x00", 7);  // feed, partial cut
+const std::string kInicio = "\x1b@\x1bt\x02";  // ESC @, ESC t 2 (code page 850)
+const std::string kFim = std::string(
+    "\x1b"
+    "d\x04\x1dV\x42\x00",
+    7);  // feed, partial cut
 
 TEST_F(ImpressoraNF, PortsLeadToNetworkDeviceFileOrSpool) {
   struct Caso {
@@ -105,7 +108,10 @@ TEST_F(ImpressoraNF, EscPosBytesInTheCodePage) {
   // ç and ã in code page 850, and in 860 where ã has another place.
   EXPECT_EQ(BytesImpNF("1", "Ação\r\n"), kInicio + "A\x87\xC6o\r\n" + kFim);
   kal::settings().set("ImpNFCodePage", "860");
-  EXPECT_EQ(BytesImpNF("1", "Ação"), "\x1b@\x1bt\x03" "A\x87\x84o" + kFim);
+  EXPECT_EQ(BytesImpNF("1", "Ação"),
+            "\x1b@\x1bt\x03"
+            "A\x87\x84o" +
+                kFim);
   kal::settings().set("ImpNFCodePage", "1252");
   EXPECT_EQ(CodificaImpNF("Ação €", 1252), "A\xE7\xE3o \x80");
   // A character the code page lacks: one question mark, or its transliteration.

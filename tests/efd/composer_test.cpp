@@ -27,8 +27,8 @@ bool tem(const std::vector<std::string>& linhas, const std::string& l) {
 }
 
 std::size_t quantos(const std::vector<std::string>& linhas, const std::string& reg) {
-  return static_cast<std::size_t>(std::count_if(linhas.begin(), linhas.end(),
-                                                [&](const std::string& s) { return s.rfind("|" + reg + "|", 0) == 0; }));
+  return static_cast<std::size_t>(std::count_if(
+      linhas.begin(), linhas.end(), [&](const std::string& s) { return s.rfind("|" + reg + "|", 0) == 0; }));
 }
 
 TEST(EfdComposer, OneGoldenLinePerRegister) {
@@ -121,8 +121,9 @@ TEST(EfdComposer, ProfileBSummarisesTheItemsPerTotalizerInsteadOfTheCoupons) {
   EXPECT_EQ(quantos(perfilA, "C460"), 2u);
   EXPECT_EQ(quantos(perfilB, "C460"), 0u);
   EXPECT_EQ(quantos(perfilB, "C470"), 0u);
-  EXPECT_TRUE(tem(perfilB, "|0000|020|0|01012026|31012026|RESTAURANTE EXEMPLO LTDA|11222333000181||SC|123456789|"
-                           "4205407|||B|1|"));
+  EXPECT_TRUE(tem(perfilB,
+                  "|0000|020|0|01012026|31012026|RESTAURANTE EXEMPLO LTDA|11222333000181||SC|123456789|"
+                  "4205407|||B|1|"));
   // Below their totalizers, in the reduction's order.
   const auto at = [&](const std::string& l) { return std::find(perfilB.begin(), perfilB.end(), l) - perfilB.begin(); };
   const auto t17 = at("|C420|01T1700|450,00|01||"), f1 = at("|C420|F1|50,00|||");
@@ -145,19 +146,15 @@ TEST(EfdComposer, AnEmptyPeriodCarriesTheMandatoryRegistersOnly) {
   a.participantes = cheio.participantes;
   const auto linhas = comporLido(a);
   const std::vector<std::string> inicio = {
-      "|0000|020|0|01022026|28022026|RESTAURANTE EXEMPLO LTDA|11222333000181||SC|123456789|4205407|||A|1|",
-      "|0001|0|",
+      "|0000|020|0|01022026|28022026|RESTAURANTE EXEMPLO LTDA|11222333000181||SC|123456789|4205407|||A|1|", "|0001|0|",
       "|0005|EXEMPLO|88010000|RUA DAS PALMEIRAS|120||CENTRO|4833224455|||",
       // One record, longer than a line: two literals joined. NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
       "|0100|MARIA CONTADORA|12345678909|SC012345O1||88010100|RUA B|20||CENTRO|4833335555||maria@contabil.com.br|"
       "4205407|",
-      "|0990|5|",
-      "|B001|1|", "|B990|2|", "|C001|1|", "|C990|2|", "|D001|1|", "|D990|2|",
-      "|E001|0|", "|E100|01022026|28022026|",
-      "|E110|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|",
-      "|E990|4|",
-      "|G001|1|", "|G990|2|", "|H001|1|", "|H990|2|", "|K001|1|", "|K990|2|",
-      "|1001|0|", "|1010|N|N|N|N|N|N|N|N|N|N|N|N|N|", "|1990|3|", "|9001|0|"};
+      "|0990|5|", "|B001|1|", "|B990|2|", "|C001|1|", "|C990|2|", "|D001|1|", "|D990|2|", "|E001|0|",
+      "|E100|01022026|28022026|", "|E110|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|",
+      "|E990|4|", "|G001|1|", "|G990|2|", "|H001|1|", "|H990|2|", "|K001|1|", "|K990|2|", "|1001|0|",
+      "|1010|N|N|N|N|N|N|N|N|N|N|N|N|N|", "|1990|3|", "|9001|0|"};
   ASSERT_GE(linhas.size(), inicio.size());
   EXPECT_EQ(std::vector<std::string>(linhas.begin(), linhas.begin() + static_cast<long>(inicio.size())), inicio);
   EXPECT_EQ(quantos(linhas, "9900"), 28u);
@@ -186,8 +183,10 @@ TEST(EfdComposer, OlderPeriodsTakeTheirLayoutsFieldsAndBlocks) {
     std::size_t campos0200, campos1010;
     bool blocoB, blocoG, blocoK;
   };
-  const Caso casos[] = {{2016, 12, 10, false, true, true}, {2018, 13, 13, false, true, true},
-                        {2010, 12, 10, false, false, false}, {2020, 13, 14, true, true, true}};
+  const Caso casos[] = {{2016, 12, 10, false, true, true},
+                        {2018, 13, 13, false, true, true},
+                        {2010, 12, 10, false, false, false},
+                        {2020, 13, 14, true, true, true}};
   for (const Caso& c : casos) {
     efd::Arquivo a = Fixture();
     a.dtIni = kal::EncodeDate(c.ano, 3, 1);
@@ -277,12 +276,11 @@ TEST(EfdReader, FindsTheFaultsOfABrokenFile) {
        "VL_TOT_DEBITOS 21,25"},
       {troca("|C490|000|5102|17,00|450,00|450,00|76,50||", "|C490|000|5102|17.00|450,00|450,00|76,50||"),
        "a number with a point"},
-      {troca("|0200|2001|PRATO DO DIA|||KG|00|||||||", "|0200|2001|PRATO DO DIA|||KG|00||||||"),
-       "0200 has 12 fields"},
-      {troca("|C470|1001|50,000|0,000|UN|300,00|000|5102|17,00|||", "|C470|9999|50,000|0,000|UN|300,00|000|5102|17,00|||"),
+      {troca("|0200|2001|PRATO DO DIA|||KG|00|||||||", "|0200|2001|PRATO DO DIA|||KG|00||||||"), "0200 has 12 fields"},
+      {troca("|C470|1001|50,000|0,000|UN|300,00|000|5102|17,00|||",
+             "|C470|9999|50,000|0,000|UN|300,00|000|5102|17,00|||"),
        "item 9999 not in 0200"},
-      {troca("|C470|1001|5,000|1,000|UN|50,00|060|5405|0,00|||", "|C425|1001|1,000|UN|1,00|||"),
-       "C425 outside a C420"},
+      {troca("|C470|1001|5,000|1,000|UN|50,00|060|5405|0,00|||", "|C425|1001|1,000|UN|1,00|||"), "C425 outside a C420"},
       {troca("|C190|060|5405|0,00|6,00|0,00|0,00|0,00|0,00|0,00|0,00||",
              "|C190|060|5405|0,00|7,00|0,00|0,00|0,00|0,00|0,00|0,00||"),
        "VL_DOC differs"},

@@ -21,9 +21,9 @@ int versao(const std::string& v) {
 int campos(const std::string& reg, int v) {
   if (reg.size() == 4 && (reg.substr(1) == "001" || reg.substr(1) == "990")) return 2;
   static const std::map<std::string, int> fixos = {
-      {"0000", 15}, {"0005", 10}, {"0100", 14}, {"0150", 13}, {"0190", 3},  {"C100", 29}, {"C190", 12},
-      {"C400", 5},  {"C405", 7},  {"C410", 3},  {"C420", 5},  {"C425", 7},  {"C460", 10}, {"C470", 11},
-      {"C490", 8},  {"E100", 3},  {"E110", 15}, {"E116", 10}, {"H020", 4},  {"9900", 3},  {"9999", 2}};
+      {"0000", 15}, {"0005", 10}, {"0100", 14}, {"0150", 13}, {"0190", 3}, {"C100", 29}, {"C190", 12},
+      {"C400", 5},  {"C405", 7},  {"C410", 3},  {"C420", 5},  {"C425", 7}, {"C460", 10}, {"C470", 11},
+      {"C490", 8},  {"E100", 3},  {"E110", 15}, {"E116", 10}, {"H020", 4}, {"9900", 3},  {"9999", 2}};
   if (auto it = fixos.find(reg); it != fixos.end()) return it->second;
   if (reg == "0200") return v >= 11 ? 13 : 12;
   if (reg == "C170") return v >= 13 ? 38 : 37;
@@ -36,11 +36,10 @@ int campos(const std::string& reg, int v) {
 // The register each register hangs below ("" for the file's top).
 std::string pai(const std::string& reg) {
   static const std::map<std::string, std::string> p = {
-      {"0005", "0001"}, {"0100", "0001"}, {"0150", "0001"}, {"0190", "0001"}, {"0200", "0001"},
-      {"C100", "C001"}, {"C170", "C100"}, {"C190", "C100"}, {"C400", "C001"}, {"C405", "C400"},
-      {"C410", "C405"}, {"C420", "C405"}, {"C425", "C420"}, {"C460", "C405"}, {"C470", "C460"},
-      {"C490", "C405"}, {"E100", "E001"}, {"E110", "E100"}, {"E116", "E110"}, {"H005", "H001"},
-      {"H010", "H005"}, {"H020", "H010"}, {"1010", "1001"}, {"9900", "9001"}};
+      {"0005", "0001"}, {"0100", "0001"}, {"0150", "0001"}, {"0190", "0001"}, {"0200", "0001"}, {"C100", "C001"},
+      {"C170", "C100"}, {"C190", "C100"}, {"C400", "C001"}, {"C405", "C400"}, {"C410", "C405"}, {"C420", "C405"},
+      {"C425", "C420"}, {"C460", "C405"}, {"C470", "C460"}, {"C490", "C405"}, {"E100", "E001"}, {"E110", "E100"},
+      {"E116", "E110"}, {"H005", "H001"}, {"H010", "H005"}, {"H020", "H010"}, {"1010", "1001"}, {"9900", "9001"}};
   if (auto it = p.find(reg); it != p.end()) return it->second;
   if (reg == "0000") return "";
   return "0000";  // X001, X990 and 9999
@@ -142,8 +141,8 @@ Leitura Le(const std::vector<std::string>& linhas) {
     erro(1, "the period's dates are not ddmmyyyy");
   } else {
     if (mi != mf || ai != af || df < di) erro(1, "the period is not inside one month");
-    if (l.versao != versaoDoPeriodo(ai, mi)) erro(1, "version " + l.versao + " for a period of " +
-                                                      std::to_string(mi) + "/" + std::to_string(ai));
+    if (l.versao != versaoDoPeriodo(ai, mi))
+      erro(1, "version " + l.versao + " for a period of " + std::to_string(mi) + "/" + std::to_string(ai));
   }
   if (l.registros.back().reg() != "9999") erro(n, "the file does not end with 9999");
 
@@ -161,8 +160,8 @@ Leitura Le(const std::vector<std::string>& linhas) {
     const int esperado = campos(r.reg(), v);
     if (esperado < 0) erro(r.linha, "register " + r.reg() + " unknown to the reader");
     else if (static_cast<int>(r.campos.size()) != esperado)
-      erro(r.linha, r.reg() + " has " + std::to_string(r.campos.size()) + " fields; version " + l.versao +
-                        " has " + std::to_string(esperado));
+      erro(r.linha, r.reg() + " has " + std::to_string(r.campos.size()) + " fields; version " + l.versao + " has " +
+                        std::to_string(esperado));
     // Blocks in order, each opened by X001 and closed by X990 counting its lines.
     const std::string b(1, r.reg()[0]);
     if (r.reg() != "0000" && r.reg() != "9999") {
@@ -183,7 +182,8 @@ Leitura Le(const std::vector<std::string>& linhas) {
         const bool dados = r.linha - inicioBloco + 1 > (b == "0" ? 3 : 2);
         const auto& abre = l.registros[static_cast<std::size_t>(b == "0" ? 1 : inicioBloco - 1)];
         if (b != "9" && abre.campo(2) != (dados ? "0" : "1"))
-          erro(abre.linha, abre.reg() + " says IND_MOV " + abre.campo(2) + (dados ? " for a block with data" : " for an empty block"));
+          erro(abre.linha, abre.reg() + " says IND_MOV " + abre.campo(2) +
+                               (dados ? " for a block with data" : " for an empty block"));
         blocoAberto.clear();
       }
     }
@@ -234,8 +234,8 @@ Leitura Le(const std::vector<std::string>& linhas) {
     if (r[0]->campo(2) != std::to_string(bloco9))
       erro(r[0]->linha, "9990 counts " + r[0]->campo(2) + "; block 9 has " + std::to_string(bloco9));
   }
-  if (const auto r = l.todos("9999"); r.size() == 1 && r[0]->campos.size() == 2 &&
-                                      r[0]->campo(2) != std::to_string(l.registros.size()))
+  if (const auto r = l.todos("9999");
+      r.size() == 1 && r[0]->campos.size() == 2 && r[0]->campo(2) != std::to_string(l.registros.size()))
     erro(r[0]->linha, "9999 counts " + r[0]->campo(2) + "; the file has " + std::to_string(l.registros.size()));
   if (!l.erros.empty()) return l;  // the rest reads fields that may be absent
 
@@ -317,7 +317,9 @@ void Referencias(Leitura& l, const Registro& abertura) {
       // The access key tells the document's month, issuer, model, series and number.
       const std::string& k = r.campo(9);
       if (k.size() == 44) {
-        auto zeros = [](const std::string& v, std::size_t n) { return std::string(n - std::min(n, v.size()), '0') + v; };
+        auto zeros = [](const std::string& v, std::size_t n) {
+          return std::string(n - std::min(n, v.size()), '0') + v;
+        };
         if (k.substr(20, 2) != r.campo(5)) erro(r.linha, "the key's model is " + k.substr(20, 2));
         if (k.substr(22, 3) != zeros(r.campo(7), 3)) erro(r.linha, "the key's series is " + k.substr(22, 3));
         if (k.substr(25, 9) != zeros(r.campo(8), 9)) erro(r.linha, "the key's number is " + k.substr(25, 9));
@@ -384,7 +386,8 @@ Leitura LeArquivo(const std::string& bytes) {
       linhas.push_back(bytes.substr(i));
       break;
     }
-    if (j == i || bytes[j - 1] != '\r') erros.push_back("line " + std::to_string(linhas.size() + 1) + " ends in LF alone");
+    if (j == i || bytes[j - 1] != '\r')
+      erros.push_back("line " + std::to_string(linhas.size() + 1) + " ends in LF alone");
     std::string s = bytes.substr(i, j - i);
     if (!s.empty() && s.back() == '\r') s.pop_back();
     // Latin-1 to UTF-8, so the reader's checks see characters.

@@ -24,7 +24,7 @@ struct Registro {
 
 struct Leitura {
   std::vector<Registro> registros;
-  std::vector<std::string> erros;  // empty: the file is in order
+  std::vector<std::string> erros;               // empty: the file is in order
   std::map<std::string, std::int64_t> porTipo;  // lines per register type
   std::string versao;
   bool ok() const { return erros.empty(); }

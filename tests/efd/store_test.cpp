@@ -13,10 +13,10 @@ namespace {
 
 using srvtest::At;
 
-const std::string kChaveNfce = std::string("42") + "2503" + "11222333000181" + "65" + "001" + "000000007" + "1" +
-                               "00000001" + "5";
-const std::string kChaveNfe = std::string("42") + "2503" + "11222333000181" + "55" + "001" + "000000005" + "1" +
-                              "00000002" + "3";
+const std::string kChaveNfce =
+    std::string("42") + "2503" + "11222333000181" + "65" + "001" + "000000007" + "1" + "00000001" + "5";
+const std::string kChaveNfe =
+    std::string("42") + "2503" + "11222333000181" + "55" + "001" + "000000005" + "1" + "00000002" + "3";
 
 class EfdStore : public srvtest::StoreTest {
  protected:
@@ -32,23 +32,38 @@ class EfdStore : public srvtest::StoreTest {
   void SetUp() override {
     srvtest::StoreTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    // clang-format off
     insert("EMPRESA", {{"CDEMPRESA", "1"}, {"NMRAZSOCEMPR", "LOJA TESTE LTDA"}, {"NRINSJUREMPR", "11222333000181"},
                        {"NRINSCESTA", "255.123.456"}, {"DSENDEEMPR", "RUA A"}, {"NRLOGRADEMPR", "1"},
                        {"NMBAIREMPR", "CENTRO"}, {"NRCEPEMPR", "88010-000"}, {"CDMUNICIPIO", "4205407"},
                        {"NRTELEFOEMPR", "(48) 3322-4455"}});
-    insert("FILIAL", {{"CDFILIAL", "0001"}, {"NMFILIAL", "LOJA CENTRO"}, {"CDEMPRESA", "1"},
-                      {"NRINSJURFILI", "11.222.333/0001-81"}, {"SGESTADO", "SC"}});
+    // clang-format on
+    insert("FILIAL", {{"CDFILIAL", "0001"},
+                      {"NMFILIAL", "LOJA CENTRO"},
+                      {"CDEMPRESA", "1"},
+                      {"NRINSJURFILI", "11.222.333/0001-81"},
+                      {"SGESTADO", "SC"}});
     insert("LIVROMAGNETICO", {{"CDLIVROMAG", "20"}, {"NMLIVROMAG", "SPED"}, {"IDPERFIL", "B"}, {"IDINVENTARIO", "S"}});
     insert("LIVROMAGNETICO", {{"CDLIVROMAG", "21"}, {"NMLIVROMAG", "SPED A"}});
     insert("IMPOSTO", {{"CDIMPOSTO", "01"}, {"NMIMPOSTO", "ICMS"}, {"SGIMPOSTO", "ICMS"}, {"IDTRATIMPO", "T"}});
-    insert("PRODUTO", {{"CDPRODUTO", "P1"}, {"NMPRODUTO", "CAFE"}, {"SGUNIDADE", "UN"}, {"CDCLASFISC", "0901.21.00"},
+    insert("PRODUTO", {{"CDPRODUTO", "P1"},
+                       {"NMPRODUTO", "CAFE"},
+                       {"SGUNIDADE", "UN"},
+                       {"CDCLASFISC", "0901.21.00"},
                        {"CDCEST", "17.099.00"}});
     insert("PRODUTO", {{"CDPRODUTO", "P2"}, {"NMPRODUTO", "BOLO"}, {"SGUNIDADE", "KG"}});
-    insert("ALIQIMPFIS", {{"CDFILIAL", "0001"}, {"CDPRODUTO", "P1"}, {"CDIMPOSTO", "01"}, {"IDTPIMPOSFIS", "T"},
+    insert("ALIQIMPFIS", {{"CDFILIAL", "0001"},
+                          {"CDPRODUTO", "P1"},
+                          {"CDIMPOSTO", "01"},
+                          {"IDTPIMPOSFIS", "T"},
                           {"VRPEALIMPFIS", 17.0}});
-    insert("ALIQIMPFIS", {{"CDFILIAL", "0001"}, {"CDPRODUTO", "P2"}, {"CDIMPOSTO", "01"}, {"IDTPIMPOSFIS", "F"},
+    insert("ALIQIMPFIS", {{"CDFILIAL", "0001"},
+                          {"CDPRODUTO", "P2"},
+                          {"CDIMPOSTO", "01"},
+                          {"IDTPIMPOSFIS", "F"},
                           {"VRPEALIMPFIS", 17.0}});
     const kal::TDateTime dia = At("2025-03-10 00:00:00");
+    // clang-format off
     insert("REDUCAOZ", {{"CDFILIAL", "0001"}, {"CDCAIXA", "001"}, {"NRECFREDZ", "001"}, {"DTREDUCAOZ", dia},
                         {"NRSERIEREDZ", "SERIE1"}, {"DSMODMARCAECF", "MARCA MOD"}, {"NRREDREDZ", "0042"},
                         {"NRULTCFREDZ", "000100"}, {"NRREINIREDZ", "001"}, {"VRVENBRUREDZ", 35.0},
@@ -65,7 +80,9 @@ class EfdStore : public srvtest::StoreTest {
     insert("ITEMVENDA", {{"CDFILIAL", "0001"}, {"CDCAIXA", "001"}, {"NRSEQVENDA", "00000001"}, {"NRSEQUITVEND", "002"},
                          {"CDPRODUTO", "P2"}, {"QTPRODVEND", 0.5}, {"VRUNITVEND", 20.0}, {"CDORDALIQIMPR", "FF"},
                          {"VRALIQIMPR", 0.0}});
+    // clang-format on
     // A coupon of a day without its reduction Z, and a sale with a manual document.
+    // clang-format off
     insert("VENDA", {{"CDFILIAL", "0001"}, {"CDCAIXA", "001"}, {"NRSEQVENDA", "00000003"},
                      {"DTENTRVENDA", At("2025-03-31 00:00:00")}, {"IDSITUVENDA", "O"}, {"NRSERIEIMPVND", "SERIE1"},
                      {"NRCUPOMFIS", "000101"}, {"IDTPEMISVEND", "E"}});
@@ -81,8 +98,10 @@ class EfdStore : public srvtest::StoreTest {
     insert("ITVENDAIMPOS", {{"CDFILIAL", "0001"}, {"CDCAIXA", "002"}, {"NRSEQVENDA", "00000002"},
                             {"NRSEQUITVEND", "001"}, {"CDIMPOSTO", "01"}, {"IDTPIMPOSFIS", "T"}, {"VRPEALPRODIT", 17.0},
                             {"VRBASEPRODIT", 9.0}, {"VRIMPOSPRODIT", 1.53}});
+    // clang-format on
     insert("CLIENTE", {{"CDCLIENTE", "C1"}, {"NMRAZSOCCLIE", "CLIENTE UM"}, {"NRINSJURCLIE", "123.456.789-09"}});
     insert("SERIENF", {{"CDEMPRESA", "1"}, {"CDSERIE", "1"}, {"CDSERIENFE", "1"}, {"CDMODELONF", "55"}});
+    // clang-format off
     insert("NOTAFISCAL", {{"CDEMPRESA", "1"}, {"CDSERIE", "1"}, {"NRNOTAFISC", "000000005"}, {"CDFILIAL", "0001"},
                           {"DTEMISSAO", At("2025-03-12 10:00:00")}, {"IDENTRSAIDOP", "S"}, {"IDSTATUS", "A"},
                           {"CDCLIENTE", "C1"}, {"NRACESSONFE", kChaveNfe}});
@@ -91,13 +110,16 @@ class EfdStore : public srvtest::StoreTest {
     insert("ITEMPROIMPOS", {{"CDEMPRESA", "1"}, {"CDSERIE", "1"}, {"NRNOTAFISC", "000000005"}, {"NRSEQITPROD", "0001"},
                             {"CDIMPOSTO", "01"}, {"CDSITUTRIBITNFE", "000"}, {"VRALIQITEM", 17.0},
                             {"VRBASEITEM", 30.0}, {"VRIMPOSITEM", 5.1}});
+    // clang-format on
     // A note of another month stays out.
+    // clang-format off
     insert("NOTAFISCAL", {{"CDEMPRESA", "1"}, {"CDSERIE", "1"}, {"NRNOTAFISC", "000000004"}, {"CDFILIAL", "0001"},
                           {"DTEMISSAO", At("2025-02-28 23:00:00")}, {"IDENTRSAIDOP", "S"}, {"IDSTATUS", "A"},
                           {"CDCLIENTE", "C1"}, {"NRACESSONFE", kChaveNfe}});
     for (const auto& [p, q, v] : {std::tuple{"P1", 5.0, 25.0}, std::tuple{"P2", -1.0, -20.0}})
       insert("POSESTATU", {{"CDFILIAL", "0001"}, {"CDPRODUTO", p}, {"CDALMOXARIFE", "01"}, {"CDLOCALESTOQ", "01"},
                            {"NRLOTEESTQ", "1"}, {"NRSUBLOTE", "1"}, {"QTTOTALESTOQ", q}, {"VRTOTALESTOQ", v}});
+    // clang-format on
   }
 
   std::vector<std::string> gera(const std::string& livro, kal::Settings s = {}) {

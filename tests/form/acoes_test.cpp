@@ -21,7 +21,8 @@ const std::set<std::string> kSemAcaoAinda = {
     "blbAtoCotepe",
 };
 
-ds::Dataset linhas(const char* nome, const std::vector<std::string>& campos, const std::vector<std::vector<ds::Value>>& rows) {
+ds::Dataset linhas(const char* nome, const std::vector<std::string>& campos,
+                   const std::vector<std::vector<ds::Value>>& rows) {
   ds::Dataset d(nome);
   for (const auto& c : campos) d.GetFieldDefs().Add(c, ds::FieldType::String, 40);
   d.CreateDataSet();
@@ -96,8 +97,8 @@ TEST_F(FormTest, SintegraCalendarsFillTheFieldOfTheirPage) {
       {"sbtPesqDataVenda", "Sintegra", "edtDataIniSint", "", "edtDataIniSint"},
   };
   for (const auto& c : casos) {
-    for (cli::form::Edit* e : {&form->edtDataIniSint, &form->edtDataFinSint, &form->edtDataIniVenda,
-                               &form->edtDataFinVenda})
+    for (cli::form::Edit* e :
+         {&form->edtDataIniSint, &form->edtDataFinSint, &form->edtDataIniVenda, &form->edtDataFinVenda})
       e->text.clear();
     form->ntbGeracao.page = c.pagina;
     (std::string(c.pagina) == "Sped" ? form->edtDataIniVenda : form->edtDataIniSint).text = c.preenchido;
@@ -153,9 +154,9 @@ TEST_F(FormTest, EcfPickerOffersThePrintersOfTheBranch) {
   // The design hides the picker; shown here to press it.
   form->blbEcf.visible = true;
   form->pesquisaEcf = [] {
-    return kal::ServerResult<ds::Dataset>(linhas("adqPesquisaECF", {"NRSERIEREDZ", "CDFILIAL"},
-                                                 {{"AAA111", "0001"}, {"BBB222", "0002"}, {"CCC333", "9999"},
-                                                  {"DDD444", "0001"}, {"EEE555", "0003"}}));
+    return kal::ServerResult<ds::Dataset>(
+        linhas("adqPesquisaECF", {"NRSERIEREDZ", "CDFILIAL"},
+               {{"AAA111", "0001"}, {"BBB222", "0002"}, {"CCC333", "9999"}, {"DDD444", "0001"}, {"EEE555", "0003"}}));
   };
   dialogs->RespondePesquisa(3);
   ASSERT_TRUE(form->Click("blbEcf"));

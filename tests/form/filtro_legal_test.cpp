@@ -8,8 +8,10 @@ TEST_F(FormTest, TheSecondPageHoldsTheFourFurtherButtons) {
   form->blbPaf.visible = true;
   ASSERT_TRUE(form->Click("blbMaisOpcoes"));
   for (const char* b : primeira) EXPECT_FALSE(form->FindControl(b)->visible) << b;
+  // clang-format off
   const struct { const char* name; int left, top; } cells[] = {
       {"blbMovimentoEcf", 18, 39}, {"blbMeiosPagto", 257, 39}, {"blbTrocoCartao", 18, 84}, {"blbVendaPeriodo", 257, 84}};
+  // clang-format on
   for (const auto& c : cells) {
     auto* b = form->FindControl(c.name);
     EXPECT_TRUE(b->visible) << c.name;

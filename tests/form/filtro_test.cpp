@@ -59,12 +59,14 @@ TEST_F(FormTest, DateChecksOfThePrintAction) {
   ASSERT_TRUE(form->Click("blbData"));
   EXPECT_EQ(form->ntbOpcoes.page, "Data");
   EXPECT_FALSE(form->blbReducaoZ.down);
+  // clang-format off
   const struct { const char* ini; const char* fim; const char* key; const char* focus; } cases[] = {
       {"", "01/03/2024", "Preenchidos_Data", nullptr},
       {"31/02/2024", "01/03/2024", "DataIni_Invalida", "edtDataIni"},
       {"01/03/2024", "1/13/2024", "DataFin_Invalida", "edtDataFin"},
       {"02/03/2024", "01/03/2024", "DATAFIN_MENOR", "edtDataIni"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     sink.messages.clear();
     form->focus.clear();

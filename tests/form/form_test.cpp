@@ -10,16 +10,19 @@ TEST_F(FormTest, EnablingTable) {
   };
   const Mode modes[] = {{false, 32}, {false, 16}, {false, 26}, {false, 30}, {true, 32}, {true, 16}};
   // Expected enabled state per mode above, for E = true.
-  const struct { const char* button; bool expected[6]; } rows[] = {
-      {"sbtLeituraX", {1, 1, 1, 1, 1, 1}},       {"blbVendaCPFCNPJ", {1, 1, 1, 1, 1, 1}},
-      {"sbtRegpadecf", {1, 1, 1, 1, 1, 1}},      {"blbEspelhoMfd", {1, 0, 0, 0, 0, 0}},
-      {"blbArquivoMfd", {1, 0, 0, 0, 0, 0}},     {"blbVendaPeriodo", {1, 0, 0, 0, 0, 0}},
-      {"blbIndiceProd", {1, 0, 0, 0, 0, 0}},     {"blbTransfMesas", {1, 0, 0, 0, 1, 0}},
-      {"blbMesasAbertas", {1, 0, 0, 0, 1, 0}},   {"blbPaf", {1, 1, 1, 1, 0, 0}},
+  const struct {
+    const char* button;
+    bool expected[6];
+  } rows[] = {
+      {"sbtLeituraX", {1, 1, 1, 1, 1, 1}},         {"blbVendaCPFCNPJ", {1, 1, 1, 1, 1, 1}},
+      {"sbtRegpadecf", {1, 1, 1, 1, 1, 1}},        {"blbEspelhoMfd", {1, 0, 0, 0, 0, 0}},
+      {"blbArquivoMfd", {1, 0, 0, 0, 0, 0}},       {"blbVendaPeriodo", {1, 0, 0, 0, 0, 0}},
+      {"blbIndiceProd", {1, 0, 0, 0, 0, 0}},       {"blbTransfMesas", {1, 0, 0, 0, 1, 0}},
+      {"blbMesasAbertas", {1, 0, 0, 0, 1, 0}},     {"blbPaf", {1, 1, 1, 1, 0, 0}},
       {"blbParametrosConfig", {1, 1, 1, 1, 0, 0}}, {"sbtLMF", {1, 1, 1, 1, 0, 0}},
-      {"blbArqAc1704", {1, 1, 1, 1, 0, 0}},      {"blbFiscoRedz", {1, 1, 1, 1, 0, 0}},
-      {"blbFiscoEstq", {1, 1, 1, 1, 0, 0}},      {"blbArqMF", {1, 1, 1, 1, 0, 0}},
-      {"blbPafNfce", {0, 0, 0, 0, 1, 1}},        {"blbReqExterna", {0, 0, 0, 0, 1, 1}},
+      {"blbArqAc1704", {1, 1, 1, 1, 0, 0}},        {"blbFiscoRedz", {1, 1, 1, 1, 0, 0}},
+      {"blbFiscoEstq", {1, 1, 1, 1, 0, 0}},        {"blbArqMF", {1, 1, 1, 1, 0, 0}},
+      {"blbPafNfce", {0, 0, 0, 0, 1, 1}},          {"blbReqExterna", {0, 0, 0, 0, 1, 1}},
   };
   for (int m = 0; m < 6; ++m) {
     form->station.SISTEMATVLNFCE = modes[m].nfce;
@@ -37,11 +40,13 @@ TEST_F(FormTest, MainMenuLayout) {
   EXPECT_EQ(form->Caption, "Relatórios");
   EXPECT_EQ(form->geometry.width, 484);
   EXPECT_EQ(form->geometry.height, 412);
+  // clang-format off
   const struct { const char* name; const char* caption; int left, top; } cells[] = {
       {"sbtLeituraX", "L&X", 18, 39},          {"blbParametrosConfig", "Parâmetros de &Configuração", 257, 39},
       {"sbtRegpadecf", "Registros do PA&F - ECF", 257, 84}, {"blbArqAc1704", "Arq. AC 17/04", 18, 218},
       {"blbReqExterna", "Requisições Externas Registradas", 257, 353},
       {"blbIndiceProd", "Tab. Índice Técnico Pro&dução", 18, 353}};
+  // clang-format on
   for (const auto& c : cells) {
     auto* b = dynamic_cast<cli::form::Button*>(form->FindControl(c.name));
     ASSERT_NE(b, nullptr) << c.name;

@@ -1,5 +1,5 @@
-#include <set>
 #include <fstream>
+#include <set>
 
 #include "form_fixture.h"
 #include "kal/files.h"
@@ -34,8 +34,7 @@ TEST_F(FormTest, LeituraXRecordsTheFirstCouponAndLogsTheAccess) {
   EXPECT_EQ(cupom, (std::vector<std::string>{"0001", "001", "000321", "05/03/2024"}));
   const auto log = dialogs->ChamadasDe("LogControleAcess");
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0].argumentos,
-            (std::vector<std::string>{"0001", "001", "LEI_X", "12", "MARIA", "", "LEITURA X", ""}));
+  EXPECT_EQ(log[0].argumentos, (std::vector<std::string>{"0001", "001", "LEI_X", "12", "MARIA", "", "LEITURA X", ""}));
 }
 
 TEST_F(FormTest, PrinterCheckFailures) {

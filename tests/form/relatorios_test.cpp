@@ -30,8 +30,8 @@ TEST_F(FormReports, ConfigurationHeadingGoesToThePrinterLayer) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].argumentos[0], "007");
   EXPECT_EQ(calls[0].argumentos[5], "0");
-  EXPECT_EQ(calls[0].argumentos[6], "           Parâmetros de Configuração           \n" + std::string(48, '=') +
-                                        "\nPerfil de Requisito: V");
+  EXPECT_EQ(calls[0].argumentos[6],
+            "           Parâmetros de Configuração           \n" + std::string(48, '=') + "\nPerfil de Requisito: V");
   EXPECT_TRUE(sink.messages.empty());
   EXPECT_TRUE(form->sbtLeituraX.enabled);
 
@@ -53,8 +53,7 @@ TEST_F(FormReports, AFailedPrinterCheckPrintsNothing) {
     ASSERT_TRUE(form->Click(botao));
     EXPECT_EQ(texts(), (std::vector<std::string>{msg("ErroComando")}));
     for (const auto& c : printer->chamadas)
-      EXPECT_TRUE(c.operacao == "VerificaSerialImp" || c.operacao == "Params_VerificaSerialImp_Dor00000")
-          << c.operacao;
+      EXPECT_TRUE(c.operacao == "VerificaSerialImp" || c.operacao == "Params_VerificaSerialImp_Dor00000") << c.operacao;
     EXPECT_FALSE(form->ntbMenuFiscal.visible);
   }
 }
@@ -70,8 +69,7 @@ TEST_F(FormReports, AStoreFailureIsShownAndTheMenuComesBack) {
     ASSERT_EQ(sink.messages.size(), 1u);
     EXPECT_EQ(sink.messages[0].kind, kal::TTipoMsg::Erro);
     for (const auto& c : printer->chamadas)  // the printer check alone
-      EXPECT_TRUE(c.operacao == "VerificaSerialImp" || c.operacao == "Params_VerificaSerialImp_Dor00000")
-          << c.operacao;
+      EXPECT_TRUE(c.operacao == "VerificaSerialImp" || c.operacao == "Params_VerificaSerialImp_Dor00000") << c.operacao;
     EXPECT_TRUE(form->sbtLeituraX.enabled);
   }
 }
@@ -136,10 +134,10 @@ TEST_F(FormReports, XmlButtonsCloseTheWaitingWindowOnEveryWayOut) {
   ASSERT_EQ(v.size(), 1u);
   EXPECT_EQ(v[0].argumentos, (std::vector<std::string>{"007", "0001", "001", "reducaoz"}));
   // A source that throws: the window closes and the error is shown.
-  dialogs->SetFontePendenciasXml([](std::string_view, std::string_view, std::string_view,
-                                    std::string_view) -> kal::ServerResult<ds::Dataset> {
-    throw std::runtime_error("conexão perdida");
-  });
+  dialogs->SetFontePendenciasXml(
+      [](std::string_view, std::string_view, std::string_view, std::string_view) -> kal::ServerResult<ds::Dataset> {
+        throw std::runtime_error("conexão perdida");
+      });
   sink.messages.clear();
   ASSERT_TRUE(form->Click("blbFiscoEstq"));
   EXPECT_FALSE(dialogs->processoAtivo);

@@ -169,8 +169,8 @@ TEST_F(TelaTest, EveryControlInsideItsPageAtItsHeight) {
       ++vistos;
       const QRect r(w->mapTo(camada, QPoint(0, 0)), w->size());
       EXPECT_TRUE(QRect(QPoint(0, 0), camada->size()).contains(r))
-          << t.nome << (t.nfce ? " (NFC-e)" : "") << ": " << nomeDe(w).toStdString() << " at " << r.x() << ","
-          << r.y() << " " << r.width() << "x" << r.height() << " in " << camada->width() << "x" << camada->height();
+          << t.nome << (t.nfce ? " (NFC-e)" : "") << ": " << nomeDe(w).toStdString() << " at " << r.x() << "," << r.y()
+          << " " << r.width() << "x" << r.height() << " in " << camada->width() << "x" << camada->height();
     }
     EXPECT_GT(vistos, 1) << t.nome;
     salva(QString::fromUtf8("tela_") + QString::fromUtf8(t.nome).replace(' ', '_') + (t.nfce ? "_nfce" : ""));

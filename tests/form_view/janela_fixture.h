@@ -32,9 +32,8 @@ struct JanelaTest : ::testing::Test {
   std::unique_ptr<cli::form::view::JanelaMenuFiscal> janela;
 
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("form_view_test_" + std::to_string(getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() / ("form_view_test_" + std::to_string(getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir / "Dados" / "MenuFiscal");
     kal::SetStationDir(dir);

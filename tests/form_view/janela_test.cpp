@@ -267,7 +267,8 @@ void preenche(ds::Dataset& d, const std::vector<std::pair<std::string, std::stri
 TEST_F(JanelaTest, GridsShowTheirDatasets) {
   abre();
   preenche(form->cdsProdutoAux, {{"CDPRODUTO", "s"}, {"NMPRODUTO", "s"}, {"SGUNIDADE", "s"}},
-           {{"7891000100103", "CAFÉ TORRADO 500G", "UN"}, {"0002", "ÁGUA MINERAL 500ML", "UN"},
+           {{"7891000100103", "CAFÉ TORRADO 500G", "UN"},
+            {"0002", "ÁGUA MINERAL 500ML", "UN"},
             {"0003", "PÃO DE QUEIJO", "KG"}});
   form->cdsProdutoAux.Next();
   form->ntbMenuFiscal.visible = true;
@@ -329,8 +330,7 @@ TEST_F(JanelaTest, CalendarPickerFillsTheField) {
   EXPECT_EQ(campo("edtDataIni")->text(), "29/02/2024");
 
   // Cancelled: the field stays as it was.
-  quandoAbrir<dor00002::qt::CalendarioToque>(
-      [](dor00002::qt::CalendarioToque* cal) { ::toca(cal, "cancelar"); });
+  quandoAbrir<dor00002::qt::CalendarioToque>([](dor00002::qt::CalendarioToque* cal) { ::toca(cal, "cancelar"); });
   toca("blbPesqDataFin");
   EXPECT_EQ(form->edtDataFin.text, "");
   EXPECT_EQ(form->edtDataIni.text, "29/02/2024");

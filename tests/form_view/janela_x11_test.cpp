@@ -141,9 +141,9 @@ int linhasDeTexto(const QImage& img) {
   return n;
 }
 
-constexpr Rgb kBordaOpcao{0x1D, 0x5C, 0x96};   // a choice button's border
+constexpr Rgb kBordaOpcao{0x1D, 0x5C, 0x96};      // a choice button's border
 constexpr Rgb kMenuHabilitado{0x1D, 0x5C, 0x96};  // a menu button that can be pressed
-constexpr Rgb kDesabilitado{0xE1, 0xE5, 0xEA};   // any disabled button
+constexpr Rgb kDesabilitado{0xE1, 0xE5, 0xEA};    // any disabled button
 constexpr int kNtbX = 38, kNtbY = 48;             // the working notebook on the window
 
 struct Tela {
@@ -154,8 +154,7 @@ struct Tela {
   }
   // The first visible window of that exact name, waiting for it.
   // The first visible window of that name other than `exceto`.
-  unsigned long janela(const std::string& nome, std::chrono::milliseconds tempo = 20s,
-                       unsigned long exceto = 0) const {
+  unsigned long janela(const std::string& nome, std::chrono::milliseconds tempo = 20s, unsigned long exceto = 0) const {
     const auto fim = std::chrono::steady_clock::now() + tempo;
     while (std::chrono::steady_clock::now() < fim) {
       std::stringstream ss(xdo("search --onlyvisible --name '^" + nome + "$'"));

@@ -33,8 +33,8 @@ ds::Dataset umDeCada() {
   defs.Add("M", ds::FieldType::Memo);
   d.CreateDataSet();
   const kal::TDateTime quando = kal::EncodeDateTime(2026, 3, 15, 13, 40, 5);
-  d.AppendRecord({"texto", "ÁGUA", 42, std::int64_t{9000000000}, 2.5, 1234.5, 0.1, true, quando, quando, quando,
-                  quando, "memo"});
+  d.AppendRecord(
+      {"texto", "ÁGUA", 42, std::int64_t{9000000000}, 2.5, 1234.5, 0.1, true, quando, quando, quando, quando, "memo"});
   d.AppendRecord({});
   d.First();
   return d;

@@ -27,7 +27,6 @@
 
 using namespace dor00002::qt;
 
-
 TEST(QtDialogs, WaitingWindowShowsTextAndProgressWhileWorkHoldsTheLoop) {
   QtDialogs d;
   d.AtivaProcesso(nullptr, "Aguarde a geração do Arquivo MFD");
@@ -165,29 +164,28 @@ QTableView* tabela(PesquisaDialog* p) { return p->tabela(); }
 TEST(QtDialogs, SearchShowsTheVisibleFieldsSortsFiltersAndChooses) {
   QtDialogs d;
   ds::Dataset dados = produtos();
-  quandoAbrir<PesquisaDialog>(
-      [](PesquisaDialog* p) {
-        EXPECT_EQ(p->titulos(), (QStringList{QString::fromUtf8("Código"), "Nome do Produto", "QTESTOQDIA"}));
-        EXPECT_EQ(p->linhasMostradas(), (QList<int>{1, 2, 3, 4}));
-        // A press on a column title sorts by it; numbers as numbers.
-        QHeaderView* cab = tabela(p)->horizontalHeader();
-        QTest::mouseClick(cab->viewport(), Qt::LeftButton, {}, QPoint(cab->sectionViewportPosition(1) + 5, 5));
-        EXPECT_EQ(p->linhasMostradas(), (QList<int>{2, 4, 1, 3}));
-        QTest::mouseClick(cab->viewport(), Qt::LeftButton, {}, QPoint(cab->sectionViewportPosition(2) + 5, 5));
-        EXPECT_EQ(p->linhasMostradas(), (QList<int>{3, 1, 4, 2}));
-        p->grab().save(QStringLiteral(MENUFISCAL_SHOTS "/pesquisa.png"));
-        // The filter keeps the rows holding the text, in any letter case.
-        QTest::keyClicks(p->filtro(), "caf");
-        EXPECT_EQ(p->linhasMostradas().size(), 2);
-        // The operator touches "CAFÉ EXPRESSO" and chooses it.
-        const QList<int> linhas = p->linhasMostradas();
-        const int r = static_cast<int>(linhas.indexOf(4));
-        ASSERT_GE(r, 0);
-        QTableView* t = tabela(p);
-        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(t->model()->index(r, 1)).center());
-        EXPECT_EQ(p->recNoEscolhido(), 4);
-        toca(p, "selecionar");
-      });
+  quandoAbrir<PesquisaDialog>([](PesquisaDialog* p) {
+    EXPECT_EQ(p->titulos(), (QStringList{QString::fromUtf8("Código"), "Nome do Produto", "QTESTOQDIA"}));
+    EXPECT_EQ(p->linhasMostradas(), (QList<int>{1, 2, 3, 4}));
+    // A press on a column title sorts by it; numbers as numbers.
+    QHeaderView* cab = tabela(p)->horizontalHeader();
+    QTest::mouseClick(cab->viewport(), Qt::LeftButton, {}, QPoint(cab->sectionViewportPosition(1) + 5, 5));
+    EXPECT_EQ(p->linhasMostradas(), (QList<int>{2, 4, 1, 3}));
+    QTest::mouseClick(cab->viewport(), Qt::LeftButton, {}, QPoint(cab->sectionViewportPosition(2) + 5, 5));
+    EXPECT_EQ(p->linhasMostradas(), (QList<int>{3, 1, 4, 2}));
+    p->grab().save(QStringLiteral(MENUFISCAL_SHOTS "/pesquisa.png"));
+    // The filter keeps the rows holding the text, in any letter case.
+    QTest::keyClicks(p->filtro(), "caf");
+    EXPECT_EQ(p->linhasMostradas().size(), 2);
+    // The operator touches "CAFÉ EXPRESSO" and chooses it.
+    const QList<int> linhas = p->linhasMostradas();
+    const int r = static_cast<int>(linhas.indexOf(4));
+    ASSERT_GE(r, 0);
+    QTableView* t = tabela(p);
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(t->model()->index(r, 1)).center());
+    EXPECT_EQ(p->recNoEscolhido(), 4);
+    toca(p, "selecionar");
+  });
   EXPECT_TRUE(d.Pesquisa(dados, "", "S"));
   EXPECT_EQ(dados.RecNo(), 4);
   EXPECT_EQ(dados.FieldByName("NMPRODUTO").AsString(), "CAFÉ EXPRESSO");

@@ -7,19 +7,23 @@
 using namespace cli;
 
 TEST(RetiraVirgula, DeletesOneSeparatorOrAppendsCents) {
-  const struct { const char* in; const char* out; } cases[] = {
-      {"1234,56", "123456"}, {"1234.56", "123456"}, {"1234", "123400"}, {",00", "00"},
-      {"", "00"},            {"1.234,56", "1.23456"}, {"1,2,3", "12,3"}, {"-12,50", "-1250"},
-      {"1.2.3", "12.3"},
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"1234,56", "123456"},   {"1234.56", "123456"}, {"1234", "123400"},  {",00", "00"},     {"", "00"},
+      {"1.234,56", "1.23456"}, {"1,2,3", "12,3"},     {"-12,50", "-1250"}, {"1.2.3", "12.3"},
   };
   for (const auto& c : cases) EXPECT_EQ(RetiraVirgula(c.in), c.out) << c.in;
 }
 
 TEST(FormataCNPJ, StripsPunctuationOnly) {
+  // clang-format off
   const struct { const char* in; const char* out; } cases[] = {
       {"12.345.678/0001-90", "12345678000190"}, {"123.456.789-09", "12345678909"}, {"", ""},
       {" 12.3 4-5 ", " 123 45 "}, {"ISENTO", "ISENTO"}, {"./-", ""},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(FormataCNPJ(c.in), c.out) << c.in;
 }
 

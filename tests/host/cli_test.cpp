@@ -1,8 +1,8 @@
 // The command line as an integrator uses it: run the real executable.
 #include <gtest/gtest.h>
 
-#include "run_menufiscal.h"
 #include <sys/wait.h>
+#include "run_menufiscal.h"
 
 #include <cstdio>
 #include <cstdlib>

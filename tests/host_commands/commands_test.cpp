@@ -91,8 +91,10 @@ TEST(HostCommands, RefusalsNameWhatIsWrong) {
   TempDir t("refused");
   const fs::path st = t.path / "loja";
   makeDemo(st);
+  // clang-format off
   { std::ofstream(t.path / "long.json") << R"({"fields":[{"name":"NOME","type":"string","size":4}],"rows":[{"NOME":"Ação1"}]})"; }
   { std::ofstream(t.path / "fits.json") << R"({"fields":[{"name":"NOME","type":"string","size":4}],"rows":[{"NOME":"Ação"}]})"; }
+  // clang-format on
   { std::ofstream(t.path / "doc.txt") << "a legal file\r\n"; }
   const std::string station = " --station " + st.string();
   struct Case {

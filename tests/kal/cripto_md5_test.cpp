@@ -9,8 +9,10 @@
 using namespace kal;
 
 TEST(Cripto, RoundTripsEveryText) {
+  // clang-format off
   const std::string texts[] = {"", "A", "BE091234567890123456", "Ação & Cia. Ltda.",
                                std::string("\0\x01\xFF", 3), std::string(300, 'Z'), "|;=\n\r\t\""};
+  // clang-format on
   for (int key : {0, 1, 7411, -5, 2147483647}) {
     for (const auto& t : texts) {
       const std::string c = Cripto(t, key);
@@ -63,12 +65,12 @@ TEST(Cripto, DecipheredTextIsCheckedAgainstTheCodePage) {
       {"", true},
       {"BE091234567890123456", true},
       {"Açaí & Cia. – “Ltda” €", true},  // Windows-1252 holds all of these
-      {"a\tb", false},                    // a control character
+      {"a\tb", false},                   // a control character
       {"a\x7f", false},
-      {"a\xC2\x85", false},               // a C1 control
-      {"\xFF\xFE", false},                // not UTF-8
-      {"日本", false},                     // not in the code page
-      {"\xEF\xBF\xBD", false},            // U+FFFD is no character of the code page
+      {"a\xC2\x85", false},     // a C1 control
+      {"\xFF\xFE", false},      // not UTF-8
+      {"日本", false},          // not in the code page
+      {"\xEF\xBF\xBD", false},  // U+FFFD is no character of the code page
   };
   for (const Case& c : cases) EXPECT_EQ(kal::IsCodePageText(c.text), c.ok) << c.text;
   for (const char* text : {"BE091234567890123456", "12345678000199", "MENU FISCAL 1.0", "001"}) {

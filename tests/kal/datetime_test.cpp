@@ -20,9 +20,10 @@ TEST(DateTime, EpochAndKnownValues) {
 }
 
 TEST(DateTime, DecodeRoundTripsToTheMillisecond) {
-  const struct { int y, m, d, h, n, s, ms; } cases[] = {
-      {2024, 2, 29, 23, 59, 59, 999}, {1899, 12, 30, 0, 0, 0, 0}, {1899, 12, 29, 6, 0, 0, 0},
-      {1, 1, 1, 12, 0, 0, 0},         {9999, 12, 31, 23, 59, 59, 999}, {1988, 4, 12, 0, 0, 0, 1}};
+  const struct {
+    int y, m, d, h, n, s, ms;
+  } cases[] = {{2024, 2, 29, 23, 59, 59, 999}, {1899, 12, 30, 0, 0, 0, 0},      {1899, 12, 29, 6, 0, 0, 0},
+               {1, 1, 1, 12, 0, 0, 0},         {9999, 12, 31, 23, 59, 59, 999}, {1988, 4, 12, 0, 0, 0, 1}};
   for (const auto& c : cases) {
     const DateParts p = DecodeDateTime(EncodeDateTime(c.y, c.m, c.d, c.h, c.n, c.s, c.ms));
     EXPECT_EQ((std::array{p.year, p.month, p.day, p.hour, p.minute, p.second, p.msec}),

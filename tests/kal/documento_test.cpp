@@ -13,9 +13,9 @@ TEST(Documento, TellsCpfNumericAndAlphanumericCnpjApart) {
   } casos[] = {
       {"529.982.247-25", TipoDocumento::CPF},
       {"52998224725", TipoDocumento::CPF},
-      {"52998224724", TipoDocumento::Invalido},       // last digit wrong
-      {"52998224735", TipoDocumento::Invalido},       // first digit wrong
-      {"111.111.111-11", TipoDocumento::Invalido},    // repeated digit: check digits add up
+      {"52998224724", TipoDocumento::Invalido},     // last digit wrong
+      {"52998224735", TipoDocumento::Invalido},     // first digit wrong
+      {"111.111.111-11", TipoDocumento::Invalido},  // repeated digit: check digits add up
       {"00000000000", TipoDocumento::Invalido},
       {"11.222.333/0001-81", TipoDocumento::CNPJ},
       {"11222333000181", TipoDocumento::CNPJ},
@@ -26,17 +26,16 @@ TEST(Documento, TellsCpfNumericAndAlphanumericCnpjApart) {
       {"A1B2C3D4E5F668", TipoDocumento::CNPJAlfanumerico},
       {"ZZZZZZZZ000191", TipoDocumento::CNPJAlfanumerico},
       {"00000000000A04", TipoDocumento::CNPJAlfanumerico},
-      {"12ABC34501DE36", TipoDocumento::Invalido},    // check digit wrong
-      {"12ABC34501DE3A", TipoDocumento::Invalido},    // check digits are never letters
-      {"12ABC34501DF35", TipoDocumento::Invalido},    // a letter changed
-      {"5299822472A", TipoDocumento::Invalido},       // a CPF has no letters
-      {"12ÁBC34501DE35", TipoDocumento::Invalido},    // accented letters are not in the alphabet
+      {"12ABC34501DE36", TipoDocumento::Invalido},  // check digit wrong
+      {"12ABC34501DE3A", TipoDocumento::Invalido},  // check digits are never letters
+      {"12ABC34501DF35", TipoDocumento::Invalido},  // a letter changed
+      {"5299822472A", TipoDocumento::Invalido},     // a CPF has no letters
+      {"12ÁBC34501DE35", TipoDocumento::Invalido},  // accented letters are not in the alphabet
       {"", TipoDocumento::Invalido},
       {"123", TipoDocumento::Invalido},
-      {"112223330001810", TipoDocumento::Invalido},   // 15 characters
+      {"112223330001810", TipoDocumento::Invalido},  // 15 characters
   };
-  for (const auto& c : casos)
-    EXPECT_EQ(kal::TipoDoDocumento(c.documento), c.tipo) << c.documento;
+  for (const auto& c : casos) EXPECT_EQ(kal::TipoDoDocumento(c.documento), c.tipo) << c.documento;
   EXPECT_TRUE(kal::DocumentoValido("12.ABC.345/01DE-35"));
   EXPECT_FALSE(kal::DocumentoValido("12.ABC.345/01DE-34"));
   EXPECT_EQ(kal::NomeTipoDocumento(TipoDocumento::CNPJAlfanumerico), "CNPJ alfanumérico");

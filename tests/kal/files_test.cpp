@@ -16,8 +16,8 @@ namespace {
 struct TempDir {
   fs::path path;
   TempDir() {
-    path = fs::temp_directory_path() / ("kal_files_" + std::to_string(getpid()) + "_" +
-                                        std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    path = fs::temp_directory_path() /
+           ("kal_files_" + std::to_string(getpid()) + "_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     fs::create_directories(path);
   }
   ~TempDir() { fs::remove_all(path); }
@@ -35,12 +35,14 @@ TEST(CodePage, Windows1252AndLatin1) {
   // A Latin letter the code page lacks becomes its nearest letter, one byte
   // for one character, so the fixed widths hold; "?" (an altered record in
   // the legal files) only where there is no such letter.
-  EXPECT_EQ(EncodeCodePage("Łódź", CodePage::Windows1252), "L\xF3" "dz");
+  EXPECT_EQ(EncodeCodePage("Łódź", CodePage::Windows1252),
+            "L\xF3"
+            "dz");
   EXPECT_EQ(EncodeCodePage("Ștefan Đurić Ő", CodePage::Windows1252), "Stefan Duric O");
   EXPECT_EQ(EncodeCodePage("Šiška", CodePage::Windows1252), "\x8Ai\x9Aka");  // the code page holds these
-  EXPECT_EQ(EncodeCodePage("Šiška Œ", CodePage::Latin1), "Siska O");          // Latin-1 does not
+  EXPECT_EQ(EncodeCodePage("Šiška Œ", CodePage::Latin1), "Siska O");         // Latin-1 does not
   EXPECT_EQ(EncodeCodePage("ĳ Ω", CodePage::Windows1252), "? ?");
-  EXPECT_EQ(EncodeCodePage("a\xC3", CodePage::Windows1252), "a?");  // broken UTF-8
+  EXPECT_EQ(EncodeCodePage("a\xC3", CodePage::Windows1252), "a?");     // broken UTF-8
   EXPECT_EQ(EncodeCodePage("\xC0\x80", CodePage::Windows1252), "??");  // overlong form
   EXPECT_EQ(DecodeCodePage("A\xE7\xE3o \x80\x81", CodePage::Windows1252), "Ação €?");
   EXPECT_EQ(DecodeCodePage("\x80", CodePage::Latin1), "\xC2\x80");
@@ -61,10 +63,10 @@ TEST(CodePage, CodePointsOfUtf8) {
     std::vector<std::pair<char32_t, std::size_t>> points;
   } cases[] = {
       {"a\xC3\xA7\xE2\x82\xAC\xF0\x9F\x98\x80", {{'a', 1}, {0xE7, 2}, {0x20AC, 3}, {0x1F600, 4}}},
-      {"\xC0\x80", {{0xFFFD, 1}, {0xFFFD, 1}}},          // overlong form
+      {"\xC0\x80", {{0xFFFD, 1}, {0xFFFD, 1}}},                   // overlong form
       {"\xED\xA0\x80", {{0xFFFD, 1}, {0xFFFD, 1}, {0xFFFD, 1}}},  // a surrogate
-      {"\xE2\x82", {{0xFFFD, 1}, {0xFFFD, 1}}},          // cut short
-      {"\xC3x", {{0xFFFD, 1}, {'x', 1}}},                 // no continuation byte
+      {"\xE2\x82", {{0xFFFD, 1}, {0xFFFD, 1}}},                   // cut short
+      {"\xC3x", {{0xFFFD, 1}, {'x', 1}}},                         // no continuation byte
   };
   for (const Case& c : cases) {
     std::vector<std::pair<char32_t, std::size_t>> got;
@@ -100,7 +102,7 @@ TEST(LegalFile, ReplacesAnExistingFileWhole) {
   WriteLegalFile(target, {"new"}, CodePage::Windows1252);
   EXPECT_EQ(ReadFileBytes(target), "new\r\n");
   EXPECT_EQ(entries(d.path), 1u);  // no temporary file left beside it
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IRGRP);  // a legal file, not a private temp file
 }

@@ -32,8 +32,7 @@ TEST(MensagemMetodo, PassesTheValueOrReportsOnceAndAborts) {
   EXPECT_TRUE(r.sink.messages.empty());
 
   ServerResult<int> bad = ErrorText{"Tabela inexistente"};
-  EXPECT_THROW(MensagemMetodo(bad, true, 0, "getDadosEmpresa", "Cli_Kal00700", "0001 - 001", "001"),
-               Abort);
+  EXPECT_THROW(MensagemMetodo(bad, true, 0, "getDadosEmpresa", "Cli_Kal00700", "0001 - 001", "001"), Abort);
   ASSERT_EQ(r.sink.messages.size(), 1u);
   const auto& m = r.sink.messages[0];
   EXPECT_EQ(m.kind, TTipoMsg::Erro);
@@ -70,7 +69,8 @@ TEST(PropriedadesImpNF, TableAndSettings) {
   EXPECT_EQ(cols, 40);
   settings().set("ImpNF.77", "56,LF,Impressora da cozinha");
   PropriedadesImpNF("77", found, cols, end, desc);
-  EXPECT_EQ((std::tuple{found, cols, end, desc}), (std::tuple{1, 56, std::string("\n"), std::string("Impressora da cozinha")}));
+  EXPECT_EQ((std::tuple{found, cols, end, desc}),
+            (std::tuple{1, 56, std::string("\n"), std::string("Impressora da cozinha")}));
   settings().set("ImpNF.77", "x,LF");
   EXPECT_THROW(PropriedadesImpNF("77", found, cols, end, desc), std::runtime_error);
   settings().clear();

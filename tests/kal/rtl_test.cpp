@@ -60,10 +60,9 @@ TEST(FormatFloat, PatternsOfTheLegalFiles) {
 // class library rounds: these are the values a binary rounding gets wrong.
 TEST(FormatFloat, RoundsTheDecimalValue) {
   const FloatCase cases[] = {
-      {"0.00", 2.675, "2,68"},   {"0.00", 1.005, "1,01"},  {"0.00", 1.015, "1,02"},
-      {"0.00", 0.125, "0,13"},   {"0.00", -2.675, "-2,68"}, {"0.00", 9.995, "10,00"},
-      {"0.00", 99.999, "100,00"}, {"0.000", 0.0005, "0,001"}, {"#.00", 0.1 + 0.2, ",30"},
-      {"0.00", 1.0049999, "1,00"},
+      {"0.00", 2.675, "2,68"},    {"0.00", 1.005, "1,01"},     {"0.00", 1.015, "1,02"},    {"0.00", 0.125, "0,13"},
+      {"0.00", -2.675, "-2,68"},  {"0.00", 9.995, "10,00"},    {"0.00", 99.999, "100,00"}, {"0.000", 0.0005, "0,001"},
+      {"#.00", 0.1 + 0.2, ",30"}, {"0.00", 1.0049999, "1,00"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.value));
@@ -85,6 +84,7 @@ TEST(FormatFloat, Currency) {
 }
 
 TEST(FloatToStr, ShortestForm) {
+  // clang-format off
   const struct { double v; const char* expected; } cases[] = {
       {0.0, "0"},        {1.0, "1"},           {12.5, "12,5"},         {-12.5, "-12,5"},
       {0.1 + 0.2, "0,3"}, {1.0 / 3, "0,333333333333333"}, {100.0, "100"},
@@ -93,12 +93,14 @@ TEST(FloatToStr, ShortestForm) {
       // Fifteen digits of the value itself, also for a subnormal one.
       {4.8665650620520162e-310, "4,86656506205202E-310"},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.v, comma()), c.expected) << c.v;
   EXPECT_EQ(FloatToStr(12.5, point()), "12.5");
 }
 
 TEST(FormatDateTime, FilePatterns) {
   const TDateTime t = EncodeDateTime(2024, 3, 5, 7, 8, 9, 45);
+  // clang-format off
   const struct { const char* pattern; const char* expected; } cases[] = {
       {"yyyymmdd", "20240305"},         {"ddmmyyyy", "05032024"},
       {"hhnnss", "070809"},             {"yyyymmddhhnnss", "20240305070809"},
@@ -106,6 +108,7 @@ TEST(FormatDateTime, FilePatterns) {
       {"hh:nn:ss", "07:08:09"},         {"d/m/yy", "5/3/24"},
       {"hh:nn:ss.zzz", "07:08:09.045"}, {"\"Data:\" dd", "Data: 05"},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.pattern, t), c.expected) << c.pattern;
 }
 
@@ -117,19 +120,20 @@ TEST(DateTimeToStr, StationFormat) {
 
 TEST(StrToDate, ShortDateFormat) {
   setenv("MENUFISCAL_NOW", "2026-12-18 09:00:00", 1);
-  const struct { const char* text; int y, m, d; } good[] = {
-      {"05/03/2024", 2024, 3, 5}, {"5/3/2024", 2024, 3, 5}, {" 29/02/2024 ", 2024, 2, 29},
-      {"31/12/0001", 1, 12, 31},  {"01/01/24", 2024, 1, 1}, {"01/01/75", 2075, 1, 1},
-      {"01/01/76", 1976, 1, 1},
+  const struct {
+    const char* text;
+    int y, m, d;
+  } good[] = {
+      {"05/03/2024", 2024, 3, 5}, {"5/3/2024", 2024, 3, 5}, {" 29/02/2024 ", 2024, 2, 29}, {"31/12/0001", 1, 12, 31},
+      {"01/01/24", 2024, 1, 1},   {"01/01/75", 2075, 1, 1}, {"01/01/76", 1976, 1, 1},
   };
   for (const auto& c : good) {
     auto d = TryStrToDate(c.text);
     ASSERT_TRUE(d) << c.text;
     EXPECT_EQ(*d, EncodeDate(c.y, c.m, c.d)) << c.text;
   }
-  for (const char* bad : {"31/02/2024", "29/02/2023", "00/01/2024", "01/13/2024", "", "  /  /    ",
-                          "01-01-2024", "2024/01/01", "1/1", "a1/01/2024", "01/01/2024 10:00",
-                          "001/01/2024"}) {
+  for (const char* bad : {"31/02/2024", "29/02/2023", "00/01/2024", "01/13/2024", "", "  /  /    ", "01-01-2024",
+                          "2024/01/01", "1/1", "a1/01/2024", "01/01/2024 10:00", "001/01/2024"}) {
     EXPECT_FALSE(TryStrToDate(bad)) << bad;
   }
   EXPECT_THROW(StrToDate("31/02/2024"), EConvertError);
@@ -144,9 +148,11 @@ TEST(StrToDate, ShortDateFormat) {
 }
 
 TEST(StrToInt, Forms) {
+  // clang-format off
   const struct { const char* text; std::int64_t v; } good[] = {
       {"0", 0}, {"0010", 10}, {" 42", 42}, {"-7", -7}, {"+7", 7}, {"$FF", 255}, {"0x10", 16},
       {"2147483647", 2147483647}, {"-2147483648", -2147483648LL}};
+  // clang-format on
   for (const auto& c : good) {
     auto v = TryStrToInt(c.text);
     ASSERT_TRUE(v) << c.text;

@@ -29,7 +29,8 @@ struct Station {
 }  // namespace
 
 TEST(Settings, FileThenEnvironment) {
-  Station st("# station settings\nCriptoKey = 99\n\n ; comment\nIpServer=10.0.0.1:211\r\nDbPassword = s3cret\nEmpty =\n");
+  Station st(
+      "# station settings\nCriptoKey = 99\n\n ; comment\nIpServer=10.0.0.1:211\r\nDbPassword = s3cret\nEmpty =\n");
   setenv("MENUFISCAL_CRIPTOKEY", "1234", 1);
   Settings s;
   s.load(st.dir);

@@ -221,7 +221,9 @@ TEST(SignedWrite, FileNamesFromStationTextStayInTheirDirectory) {
       {"010101../../etc01032024.txt", "directory separator"},
       {"010101/tmp/x.txt", "directory separator"},
       {"010101\\x.txt", "directory separator"},
-      {std::string("01\x01" "02.txt"), "control character"},
+      {std::string("01\x01"
+                   "02.txt"),
+       "control character"},
       {"01\n02.txt", "control character"},
   };
   for (const Case& c : cases) {

@@ -36,7 +36,9 @@ TEST(FieldHelpers, WidthTable) {
 }
 
 TEST(FieldHelpers, InvalidUtf8ByteCountsAsOneCharacter) {
-  const std::string latin1 = "A\xC7" "B";  // a stray Windows-1252 byte
+  const std::string latin1 =
+      "A\xC7"
+      "B";  // a stray Windows-1252 byte
   EXPECT_EQ(Utf8Length(latin1), 3u);
   EXPECT_EQ(TamFixo(latin1, 4), latin1 + " ");
   EXPECT_EQ(Utf8Length("\xE2\x82"), 2u);  // truncated sequence
@@ -71,10 +73,12 @@ TEST(TextCase, PortugueseLettersChangeCase) {
 
 // SameText answers as the comparison of both texts in upper case.
 TEST(TextCase, SameTextIsTheComparisonInUpperCase) {
+  // clang-format off
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"Tavolo.cds", "TAVOLO.CDS"}, {"ação", "AÇÃO"}, {"ação", "acao"}, {"×", "÷"}, {"é", "É"},
       {"ab", "abc"},                {"", ""},         {"\xC3", "\xC3"}, {"x\xC3", "X\xC3"}, {"Ü1", "ü1"},
       {"CDPRODUTO", "cdproduto "},  {"aÇ", "Aç"},     {"\xC3\xB7", "\xC3\x97"}};
+  // clang-format on
   for (const auto& [a, b] : cases) EXPECT_EQ(SameText(a, b), UpperCase(a) == UpperCase(b)) << a << " / " << b;
 }
 

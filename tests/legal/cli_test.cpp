@@ -51,8 +51,7 @@ struct Estacao {
     dir = fs::temp_directory_path() / ("legal_cli_" + nome + "_" + std::to_string(getpid()));
     fs::remove_all(dir);
     setenv("MENUFISCAL_NOW", "2024-04-02 09:07:05", 1);
-    const Saida demo =
-        menufiscal("demo " + dir.string() + " --month 03/2024 --days 5 --sales 150 --seed 7 " + extra);
+    const Saida demo = menufiscal("demo " + dir.string() + " --month 03/2024 --days 5 --sales 150 --seed 7 " + extra);
     EXPECT_EQ(demo.status, 0) << demo.err;
   }
   ~Estacao() {
@@ -68,7 +67,7 @@ struct Estacao {
 };
 
 const std::map<std::string, std::size_t> kTamanhos = {
-    {"H1", 162}, {"H2", 70},  {"H9", 50},  {"W1", 94},  {"W2", 94},  {"W3", 62},  {"W4", 69},  {"W5", 36},
+    {"H1", 162},  {"H2", 70},   {"H9", 50},  {"W1", 94},   {"W2", 94},   {"W3", 62},  {"W4", 69},  {"W5", 36},
     {"R01", 310}, {"R02", 101}, {"R03", 72}, {"R04", 191}, {"R05", 274}, {"R06", 84}, {"R07", 106}};
 
 // The lines of a legal file without its EAD record, after checking that
@@ -78,7 +77,8 @@ std::vector<std::string> Registros(const std::string& arquivo) {
   const std::string bytes = kal::ReadFileBytes(arquivo);
   std::vector<std::string> linhas;
   std::size_t p = 0;
-  for (std::size_t e; (e = bytes.find("\r\n", p)) != std::string::npos; p = e + 2) linhas.push_back(bytes.substr(p, e - p));
+  for (std::size_t e; (e = bytes.find("\r\n", p)) != std::string::npos; p = e + 2)
+    linhas.push_back(bytes.substr(p, e - p));
   const std::string ead = bytes.substr(p);
   EXPECT_EQ(ead.size(), 259u) << arquivo;
   EXPECT_EQ(ead.substr(0, 3), "EAD") << arquivo;

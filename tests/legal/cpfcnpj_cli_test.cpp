@@ -32,7 +32,9 @@ struct Estacao {
     fs::remove_all(dir);
     unsetenv("MENUFISCAL_NOW");
   }
-  testcli::Outcome run(const std::string& args) const { return RunMenufiscal("--station " + dir.string() + " " + args); }
+  testcli::Outcome run(const std::string& args) const {
+    return RunMenufiscal("--station " + dir.string() + " " + args);
+  }
   fs::path menuFiscal() const { return dir / "Dados" / "MenuFiscal"; }
   // The path printed on the last line of the output.
   static std::string ultimaLinha(const std::string& out) {
@@ -82,7 +84,8 @@ TEST(LegalCli, SalesByCpfCnpjRefusalsSayWhy) {
   } casos[] = {
       {"vendas-cpf-cnpj 00/2024", "Data inválida."},
       {"vendas-cpf-cnpj 05/2024", "O mês e ano não podem ser maiores que o período atual."},
-      {"vendas-cpf-cnpj 03/2024 --buyer 529.982.247-25", "no sale of cash register 001 went to the buyer 529.982.247-25"},
+      {"vendas-cpf-cnpj 03/2024 --buyer 529.982.247-25",
+       "no sale of cash register 001 went to the buyer 529.982.247-25"},
       {"vendas-cpf-cnpj 03/2024 --buyer 12345", "(it is not a valid CPF or CNPJ)"},
   };
   for (const auto& c : casos) {

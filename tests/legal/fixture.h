@@ -53,9 +53,8 @@ struct Estacao : ::testing::Test {
   fs::path dir;
   kal::RecordingMessageSink sink;
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("legal_test_" + std::to_string(getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() / ("legal_test_" + std::to_string(getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir / "Dados" / "MenuFiscal");
     kal::SetStationDir(dir);

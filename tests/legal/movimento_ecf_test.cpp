@@ -16,8 +16,10 @@ using namespace legaltest;
 
 TEST(MovimentoEcf, NameFromTheStationSerialAndToday) {
   const kal::TDateTime hoje = kal::EncodeDate(2024, 4, 2);
+  // clang-format off
   EXPECT_EQ(NomeArquivoMovimentoEcf("020104", "BE091410100011223344", hoje), "02010410100011223344" "02042024.txt");
   EXPECT_EQ(NomeArquivoMovimentoEcf("020104", "BE0912", hoje), "02010400000000BE0912" "02042024.txt");
+  // clang-format on
   EXPECT_EQ(NomeArquivoMovimentoEcf("020104", "", hoje), "020104" + Z(14) + "02042024.txt");
 }
 
@@ -78,7 +80,10 @@ TEST_F(MovimentoGeracao, AnIntervalWithoutMovementGivesTheR01LineOnly) {
   EXPECT_EQ(kal::Utf8Length(l[0]), 310u);
   EXPECT_EQ(l[0].substr(0, 23), "R01EP0813              ");
   EXPECT_EQ(l[0].substr(71, 10), "010001    ");
-  EXPECT_EQ(l[0].substr(290, 20), "20240301" "20240331" "0201");
+  EXPECT_EQ(l[0].substr(290, 20),
+            "20240301"
+            "20240331"
+            "0201");
   // The station serial differs from the configured one: the identification
   // test marks the model.
   EXPECT_EQ(l[0].substr(51, 20), "MP-4200 TH FI II????");

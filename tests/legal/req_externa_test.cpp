@@ -21,8 +21,8 @@ namespace {
 cli::registers::Estabelecimento Loja() { return {"12345678000195", "255123456", "0045678", "Cantina Bela Vista Ltda"}; }
 
 DesenvolvedoraW Desenvolvedora() {
-  return {"98765432000198", "256789012", "0012345", "Zelmora Sistemas de Automação Ltda", "Tavolo Restaurante",
-          "4.2.17"};
+  return {"98765432000198",     "256789012", "0012345", "Zelmora Sistemas de Automação Ltda",
+          "Tavolo Restaurante", "4.2.17"};
 }
 
 ds::Dataset Requisicoes(const std::vector<std::vector<ds::Value>>& rows) {
@@ -35,15 +35,23 @@ TEST(ReqExterna, OneLineOfEachRegister) {
   ds::Dataset r = Requisicoes({{"123", "00880001", "DLV_TVL", "R", 45.9}, {"730000002", "00880002", "DLV", "A", 0.0}});
   const auto l = LinhasReqExterna(r, Loja(), Desenvolvedora());
   ASSERT_EQ(l.size(), 6u);
+  // clang-format off
   EXPECT_EQ(l[0], "W1" "12345678000195" "255123456     " "0045678       " + kal::TamFixo("Cantina Bela Vista Ltda", 50));
+  // clang-format on
   // Upper case for the ASCII letters only: the accented ones stay as they are.
+  // clang-format off
   EXPECT_EQ(l[1], "W2" "98765432000198" "256789012     " "0012345       " +
                       kal::TamFixo("ZELMORA SISTEMAS DE AUTOMAçãO LTDA", 50));
+  // clang-format on
   EXPECT_EQ(l[2], "W3" + kal::TamFixo("TAVOLO RESTAURANTE", 50) + "4.2.17    ");
+  // clang-format off
   EXPECT_EQ(l[3], "W4" "Internet" + Sp(12) + "R" "000000123" + Z(23) + "00000000004590");
   EXPECT_EQ(l[4], "W4" "Internet" + Sp(12) + "A" "730000002" + Z(23) + Z(14));
+  // clang-format on
   // The trailer carries CNPJ and IE of the establishment, not the IM.
+  // clang-format off
   EXPECT_EQ(l[5], "W5" "12345678000195" "255123456     " "000002");
+  // clang-format on
   const std::size_t tamanhos[] = {94, 94, 62, 69, 69, 36};
   for (std::size_t i = 0; i < l.size(); ++i) EXPECT_EQ(kal::Utf8Length(l[i]), tamanhos[i]) << l[i];
 }
@@ -94,17 +102,21 @@ struct ReqGeracao : Estacao {
     a.station = &st;
     a.stationDir = dir;
     a.diretorio = saida();
-    a.busca = [this](const std::string&, kal::TDateTime, kal::TDateTime) { return kal::ServerResult<ds::Dataset>(pacote); };
+    a.busca = [this](const std::string&, kal::TDateTime, kal::TDateTime) {
+      return kal::ServerResult<ds::Dataset>(pacote);
+    };
     a.assina = [this](const fs::path& p) { assinados.push_back(kal::ReadFileBytes(p)); };
     a.agora = [] { return kal::EncodeDateTime(2024, 4, 2, 9, 0, 0); };
     return a;
   }
   void gravaDadosTavolo() {
     const int k = kal::CriptoKey();
+    // clang-format off
     ds::Dataset d = Make({{"NRCNPJZELMORA"}, {"INSCESTADUAL"}, {"INSCMUNICIPAL"}, {"DSRAZAOSOCIZEL"}, {"DSNOMECOMERCIAL"},
                           {"DSVERSAOTAVOLO"}},
                          {{kal::Cripto("98765432000198", k), kal::Cripto("256789012", k), kal::Cripto("0012345", k),
                            kal::Cripto("Zelmora Ltda", k), kal::Cripto("Tavolo", k), kal::Cripto("4.2.17", k)}});
+    // clang-format on
     fs::create_directories(dir / "DADOS" / "CADASTROS");
     d.SaveToFile(dir / "DADOS" / "CADASTROS" / "DADOSTAVOLO.CDS");
   }
@@ -123,7 +135,9 @@ TEST_F(ReqGeracao, WrittenWholeAndSignedByItsRoute) {
   ASSERT_EQ(l.size(), 5u);
   EXPECT_EQ(l[1].substr(0, 16), "W298765432000198");
   EXPECT_EQ(l[2], "W3" + kal::TamFixo("TAVOLO", 50) + "4.2.17    ");
+  // clang-format off
   EXPECT_EQ(l[3], "W4" "Internet" + Sp(12) + "R" "000000123" + Z(23) + "00000000004590");
+  // clang-format on
 }
 
 TEST_F(ReqGeracao, WithoutTheDeveloperFileW2AndW3AreBlank) {
@@ -139,7 +153,8 @@ TEST_F(ReqGeracao, AnIntervalWithoutRequisitionsWritesNoFile) {
   pacote = Requisicoes({});
   AmbienteReqExterna a = amb();
   std::string arquivo, motivo;
-  EXPECT_FALSE(geraArqReqExterna("0001", kal::EncodeDate(2024, 3, 1), kal::EncodeDate(2024, 3, 31), arquivo, a, motivo));
+  EXPECT_FALSE(
+      geraArqReqExterna("0001", kal::EncodeDate(2024, 3, 1), kal::EncodeDate(2024, 3, 31), arquivo, a, motivo));
   EXPECT_NE(motivo.find(kSemRequisicoes), std::string::npos) << motivo;
   EXPECT_TRUE(arquivos().empty());
   EXPECT_TRUE(assinados.empty());
@@ -149,7 +164,8 @@ TEST_F(ReqGeracao, AFailedSignatureLeavesNoFile) {
   AmbienteReqExterna a = amb();
   a.assina = [](const fs::path&) { throw std::runtime_error("the signing library could not sign"); };
   std::string arquivo, motivo;
-  EXPECT_FALSE(geraArqReqExterna("0001", kal::EncodeDate(2024, 3, 1), kal::EncodeDate(2024, 3, 31), arquivo, a, motivo));
+  EXPECT_FALSE(
+      geraArqReqExterna("0001", kal::EncodeDate(2024, 3, 1), kal::EncodeDate(2024, 3, 31), arquivo, a, motivo));
   EXPECT_EQ(motivo, "the signing library could not sign");
   EXPECT_TRUE(arquivos().empty());
 }

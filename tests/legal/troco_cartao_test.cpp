@@ -42,12 +42,17 @@ ValoresTroco Valores(int tipo = 34) {
 }
 
 ds::Dataset Movimentos(const std::vector<std::vector<ds::Value>>& rows) {
+  // clang-format off
   return Make({{"DTENTRVENDA", FieldType::DateTime}, {"CDADMINCART"}, {"NRCUPOMFIS"}, {"NRCONTCUPOMFISC"},
                {"VRMOVIVEND", FieldType::Float}, {"NRINSCRCONS"}},
               rows);
+  // clang-format on
 }
 
-const std::string kRegistracoes = "12345678000195" "255123456     " "0045678       ";
+const std::string kRegistracoes =
+    "12345678000195"
+    "255123456     "
+    "0045678       ";
 
 }  // namespace
 
@@ -63,10 +68,14 @@ TEST(TrocoCartao, OneLineOfEachRegister) {
   EXPECT_EQ(l[0], "H1" + kRegistracoes + kal::TamFixo("Cantina Bela Vista Ltda", 50) + "BE091410100011223344" + "S" +
                       "ECF-IF " + kal::TamFixo("BEMATECH", 20) + kal::TamFixo("MP-4200 TH FI II", 20));
   // The buyer's CPF without its punctuation; 12.5 as 1250.
+  // clang-format off
   EXPECT_EQ(l[1], "H2" "01027058000191" "004521" "000387" "0000000001250" "20240305" "00010045375658" "0000000");
+  // clang-format on
   // Rows without a buyer are neither written nor counted; an administrator
   // without CNPJ gets fourteen zeros; 0 gives thirteen zeros.
+  // clang-format off
   EXPECT_EQ(l[2], "H2" + Z(14) + "   452" "    38" + Z(13) + "20240306" "12345678000195" "0000000");
+  // clang-format on
   EXPECT_EQ(l[3], "H9" + kRegistracoes + "000002");
   const std::size_t tamanhos[] = {162, 70, 70, 50};
   for (std::size_t i = 0; i < l.size(); ++i) EXPECT_EQ(kal::Utf8Length(l[i]), tamanhos[i]) << l[i];
@@ -136,8 +145,8 @@ struct TrocoGeracao : Estacao {
 TEST_F(TrocoGeracao, WrittenSignedAndReplacedOnTheSameDay) {
   AmbienteTroco a = amb();
   std::string arquivo, motivo;
-  ASSERT_TRUE(geraArqvTrocoCartao("0001", "001", kal::EncodeDate(2024, 3, 1), kal::EncodeDate(2024, 3, 31), arquivo, a,
-                                  motivo))
+  ASSERT_TRUE(
+      geraArqvTrocoCartao("0001", "001", kal::EncodeDate(2024, 3, 1), kal::EncodeDate(2024, 3, 31), arquivo, a, motivo))
       << motivo;
   EXPECT_EQ(arquivo, (saida() / "TROCOCARTAO_000100120240402.TXT").string());
   EXPECT_EQ(printer.ChamadasDe("geraEad").size(), 1u);
@@ -150,8 +159,8 @@ TEST_F(TrocoGeracao, WrittenSignedAndReplacedOnTheSameDay) {
 
   // Again on the same day, with another interval: the first file is replaced.
   pacote = Movimentos({});
-  ASSERT_TRUE(geraArqvTrocoCartao("0001", "001", kal::EncodeDate(2024, 2, 1), kal::EncodeDate(2024, 2, 2), arquivo, a,
-                                  motivo));
+  ASSERT_TRUE(
+      geraArqvTrocoCartao("0001", "001", kal::EncodeDate(2024, 2, 1), kal::EncodeDate(2024, 2, 2), arquivo, a, motivo));
   linhas = Lines(kal::ReadFileBytes(arquivo));
   ASSERT_EQ(linhas.size(), 3u);
   EXPECT_EQ(linhas[1], "H9" + kRegistracoes + "000000");
@@ -164,8 +173,8 @@ TEST_F(TrocoGeracao, AFailedSignatureLeavesTheOlderFileAndGivesItsReason) {
   printer.Responde("geraEad", false, "no key");
   AmbienteTroco a = amb();
   std::string arquivo, motivo;
-  EXPECT_FALSE(geraArqvTrocoCartao("0001", "001", kal::EncodeDate(2024, 3, 1), kal::EncodeDate(2024, 3, 31), arquivo,
-                                   a, motivo));
+  EXPECT_FALSE(geraArqvTrocoCartao("0001", "001", kal::EncodeDate(2024, 3, 1), kal::EncodeDate(2024, 3, 31), arquivo, a,
+                                   motivo));
   EXPECT_NE(motivo.find("no key"), std::string::npos) << motivo;
   EXPECT_EQ(kal::ReadFileBytes(antigo), "older\r\n");
   EXPECT_EQ(arquivos(), std::vector<std::string>{"TROCOCARTAO_000100120240402.TXT"});
@@ -175,8 +184,8 @@ TEST_F(TrocoGeracao, AValueTooWideWritesNothing) {
   pacote = Movimentos({{kal::EncodeDate(2024, 3, 5), "1", "1", "1", 1e13, "12345678909"}});
   AmbienteTroco a = amb();
   std::string arquivo, motivo;
-  EXPECT_FALSE(geraArqvTrocoCartao("0001", "001", kal::EncodeDate(2024, 3, 1), kal::EncodeDate(2024, 3, 31), arquivo,
-                                   a, motivo));
+  EXPECT_FALSE(geraArqvTrocoCartao("0001", "001", kal::EncodeDate(2024, 3, 1), kal::EncodeDate(2024, 3, 31), arquivo, a,
+                                   motivo));
   EXPECT_NE(motivo.find("H2: VRMOVIVEND"), std::string::npos) << motivo;
   EXPECT_TRUE(arquivos().empty());
   EXPECT_TRUE(printer.ChamadasDe("geraEad").empty());
@@ -188,8 +197,8 @@ TEST_F(TrocoGeracao, AServiceErrorIsShownOnceAndWritesNothing) {
     return kal::ServerResult<ds::Dataset>(kal::ErrorText{"connection refused"});
   };
   std::string arquivo, motivo;
-  EXPECT_FALSE(geraArqvTrocoCartao("0001", "001", kal::EncodeDate(2024, 3, 1), kal::EncodeDate(2024, 3, 31), arquivo,
-                                   a, motivo));
+  EXPECT_FALSE(geraArqvTrocoCartao("0001", "001", kal::EncodeDate(2024, 3, 1), kal::EncodeDate(2024, 3, 31), arquivo, a,
+                                   motivo));
   EXPECT_TRUE(motivo.empty());  // already shown
   ASSERT_EQ(sink.messages.size(), 1u);
   EXPECT_NE(sink.messages[0].text.find("connection refused"), std::string::npos);

@@ -34,18 +34,18 @@ TEST(PeriodoVendaCPFCNPJ, ChecksOfThePeriodAgainstToday) {
       {"", PeriodoVenda::Vazio},
       {"   ", PeriodoVenda::Vazio},
       {"03/2024", PeriodoVenda::Valido},
-      {"04/2024", PeriodoVenda::Valido},      // the month under way
-      {"12/2023", PeriodoVenda::Valido},      // a higher month number of last year
-      {"05/2024", PeriodoVenda::Posterior},   // a later month of this year
-      {"01/2025", PeriodoVenda::Posterior},   // a later year
-      {"00/2024", PeriodoVenda::Invalido},    // passes the text checks, no month
+      {"04/2024", PeriodoVenda::Valido},     // the month under way
+      {"12/2023", PeriodoVenda::Valido},     // a higher month number of last year
+      {"05/2024", PeriodoVenda::Posterior},  // a later month of this year
+      {"01/2025", PeriodoVenda::Posterior},  // a later year
+      {"00/2024", PeriodoVenda::Invalido},   // passes the text checks, no month
       {"13/2023", PeriodoVenda::Invalido},
       {"1/2024", PeriodoVenda::Invalido},
-      {"ab/2024", PeriodoVenda::Posterior},   // the text checks come first: "ab" > "04"
+      {"ab/2024", PeriodoVenda::Posterior},  // the text checks come first: "ab" > "04"
       {"/12024", PeriodoVenda::Invalido},
       {"03-2024", PeriodoVenda::Invalido},
       {"03/2024 ", PeriodoVenda::Invalido},
-      {"03/24", PeriodoVenda::Posterior},     // "24" > "2024" as text
+      {"03/24", PeriodoVenda::Posterior},  // "24" > "2024" as text
       {"03/202", PeriodoVenda::Invalido},
   };
   for (const auto& c : casos) EXPECT_EQ(ValidaPeriodoVenda(c.periodo, "02/04/2024"), c.esperado) << c.periodo;
@@ -82,7 +82,8 @@ TEST(VendasCPFCNPJ, EstablishmentFromTheCompanyOrTheStation) {
 }
 
 TEST(VendasCPFCNPJ, DeveloperProgramBuyersAndTrailer) {
-  DesenvolvedorZ d{"11222333000181", "ISENTO", "12345", "Sistemas Ágeis ltda", "menu fiscal açaí", "2.10.4", "ABC1234567X"};
+  DesenvolvedorZ d{"11222333000181",   "ISENTO", "12345",      "Sistemas Ágeis ltda",
+                   "menu fiscal açaí", "2.10.4", "ABC1234567X"};
   EXPECT_EQ(RegistroZ2(d), "Z211222333000181ISENTO        12345         SISTEMAS ÁGEIS LTDA" + blanks(31));
   // The report number is cut to its 10 characters; only a to z are upper-cased.
   EXPECT_EQ(RegistroZ3(d), "Z3ABC1234567MENU FISCAL AçAí" + blanks(34) + "2.10.4    ");

@@ -85,11 +85,9 @@ TEST_F(VendasCPFCNPJDemo, RefusedPeriodsWriteNothing) {
     const char* periodo;
     const char* chave;
   } casos[] = {
-      {"", "Periodo_Vazio"},
-      {"05/2024", "Data_NPerm"},  // a later month of this year
-      {"01/2025", "Data_NPerm"},  // a later year
-      {"00/2024", "DATA_INVALIDA"},
-      {"1/2024", "DATA_INVALIDA"},
+      {"", "Periodo_Vazio"},        {"05/2024", "Data_NPerm"},  // a later month of this year
+      {"01/2025", "Data_NPerm"},                                // a later year
+      {"00/2024", "DATA_INVALIDA"}, {"1/2024", "DATA_INVALIDA"},
   };
   for (const auto& c : casos) {
     for (const char* botao : {"blbGerarVendaCPFCNPJT", "blbGerarVendaCPFCNPJ"}) {

@@ -11,8 +11,7 @@ TEST(Catalogue, StoredOrderAndUniqueKeys) {
   const auto& lines = cli::CatalogueLines();
   ASSERT_EQ(lines.size(), 98u);
   EXPECT_EQ(lines.front(), "LMFC|LMFC - Leitura da memória fiscal completa");
-  EXPECT_EQ(lines.back(),
-            "COO_NPerm|Atenção. Este arquivo só poderá ser gerado através do intervalo de data.");
+  EXPECT_EQ(lines.back(), "COO_NPerm|Atenção. Este arquivo só poderá ser gerado através do intervalo de data.");
   std::set<std::string> keys;
   for (const auto& l : lines) {
     const auto bar = l.find('|');
@@ -38,6 +37,7 @@ TEST(Catalogue, TextsKeptExactly) {
 
 // Every key the operations ask for (including the picker triples) is present.
 TEST(Catalogue, EveryKeyInUseIsFound) {
+  // clang-format off
   for (const char* key :
        {"LMFC", "Leitura_Memoria", "Erro_Leitura", "LMFS", "Espelho_Mfd", "Arquivo_Mfd", "Req_Ext",
         "ArqAC1704", "Aguarde_Gerando", "Diretorio_Sintegra", "Diretorio_IndTecnico",
@@ -53,4 +53,5 @@ TEST(Catalogue, EveryKeyInUseIsFound) {
         "ErroComando", "NOTFOUD_SINTEGRA", "Periodo_Vazio", "Arq_Gerado", "Data_NPerm"}) {
     EXPECT_FALSE(msgPadrao().Msg(key).empty()) << key;
   }
+  // clang-format on
 }

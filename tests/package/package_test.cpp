@@ -3,9 +3,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include "run_menufiscal.h"
 #include <sys/wait.h>
 #include <unistd.h>
+#include "run_menufiscal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,9 +21,7 @@ namespace {
 const fs::path kBin = testcli::BinDir();
 
 using testcli::Outcome;
-Outcome run(const std::string& args, const std::string& input = "") {
-  return testcli::RunMenufiscal(args, &input);
-}
+Outcome run(const std::string& args, const std::string& input = "") { return testcli::RunMenufiscal(args, &input); }
 
 struct TempDir {
   fs::path path = fs::temp_directory_path() / ("pkg_test_" + std::to_string(getpid()));
@@ -95,10 +93,9 @@ TEST(Package, ReadingsOnADemoStation) {
   std::snprintf(cooIni, sizeof cooIni, "%06d", next);
 
   const std::string script = std::string("click sbtLeituraX\nmessages\n") +
-                             "click sbtLMF\nclick sbtCompleta\nset edtRedzIni " + crz + "\nset edtRedZFin " +
-                             crz + "\nclick blbImprimir\nmessages\nkey Esc\n" +
-                             "click blbArquivoMfd\nset edtCooIni " + cooIni + "\nset edtCooFin " + cooIni +
-                             "\nclick blbGerar\nmessages\nkey Esc\nkey Esc\n";
+                             "click sbtLMF\nclick sbtCompleta\nset edtRedzIni " + crz + "\nset edtRedZFin " + crz +
+                             "\nclick blbImprimir\nmessages\nkey Esc\n" + "click blbArquivoMfd\nset edtCooIni " +
+                             cooIni + "\nset edtCooFin " + cooIni + "\nclick blbGerar\nmessages\nkey Esc\nkey Esc\n";
   const Outcome form = run(station + " form -", script);
   ASSERT_EQ(form.status, 0) << form.out;
   EXPECT_NE(form.out.find("Leitura de memória fiscal emitida com sucesso."), std::string::npos) << form.out;

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <stdexcept>
 #include <set>
-#include <tuple>
+#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "Cli_kal00700/format/format.h"
@@ -57,8 +57,8 @@ TEST_F(PafEcfTest, DatesAsTheOperatorTypesThemGiveTheSameFile) {
 TEST_F(PafEcfTest, ATextThatIsNotADateWritesNothing) {
   criaEstacao(3);
   const fs::path pasta = dir / "Dados" / "MenuFiscal";
-  for (const auto& [ini, fim] : {std::pair{"2024-03-01", "03/03/2024"}, {"01/03/2024", "31/02/2024"},
-                                 {"ontem", "hoje"}}) {
+  for (const auto& [ini, fim] :
+       {std::pair{"2024-03-01", "03/03/2024"}, {"01/03/2024", "31/02/2024"}, {"ontem", "hoje"}}) {
     std::string erro;
     try {
       form->Gera_PAF_ECF(ini, fim, "A", "");
@@ -105,7 +105,8 @@ TEST_F(PafEcfTest, BothPrintersCouponsAgreeWithTheirItems) {
       const std::string serie = kal::Trim(Campo(l.texto, 4, 20));
       seriesR04.insert(serie);
       EXPECT_EQ(kal::Trim(Campo(l.texto, 25, 20)), modelos[serie]) << l.texto;
-      EXPECT_EQ(static_cast<int>(l.texto.size()), cli::registers::TamanhoRegistro("R04", cli::registers::Leiaute::L0206));
+      EXPECT_EQ(static_cast<int>(l.texto.size()),
+                cli::registers::TamanhoRegistro("R04", cli::registers::Leiaute::L0206));
       Cupom& c = cupons[{serie, Campo(l.texto, 56, 9)}];
       c.subtotal = Numero(l.texto, 73, 14);
       c.desconto = Numero(l.texto, 87, 13);

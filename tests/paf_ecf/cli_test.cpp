@@ -133,7 +133,8 @@ TEST(PafEcfCli, TheFormScriptWritesTheFile) {
 TEST(PafEcfCli, ThePackageExportsTheEntryUnderBothNames) {
   Estacao e;
   setenv("MENUFISCAL_STATION", e.dir.c_str(), 1);
-  void* h = dlopen((fs::path(std::getenv("MENUFISCAL_TEST_BIN")) / "libPkg_kal00700.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* h =
+      dlopen((fs::path(std::getenv("MENUFISCAL_TEST_BIN")) / "libPkg_kal00700.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(h, nullptr) << dlerror();
   using Entrada = void (*)(const char*, const char*, const char*, const char*);
   auto plain = reinterpret_cast<Entrada>(dlsym(h, "Gera_PAF_ECF"));

@@ -20,8 +20,8 @@ TEST(PafEcfConcurrent, RunsOfOnePeriodAtOnceAllSucceedAndLeaveOneSignedFile) {
   const auto demo = testcli::RunMenufiscal("demo " + dir.string() + " --month 03/2024 --days 5 --sales 150 --seed 7");
   ASSERT_EQ(demo.status, 0) << demo.out;
   const std::string bin = (testcli::BinDir() / "menufiscal").string();
-  const std::string script = "cd " + dir.string() + " && for i in 1 2 3 4; do (" + bin + " --station " +
-                             dir.string() + " paf-ecf 01/03/2024 05/03/2024 > out$i 2>&1; echo $? > rc$i) & done; wait";
+  const std::string script = "cd " + dir.string() + " && for i in 1 2 3 4; do (" + bin + " --station " + dir.string() +
+                             " paf-ecf 01/03/2024 05/03/2024 > out$i 2>&1; echo $? > rc$i) & done; wait";
   ASSERT_EQ(std::system(script.c_str()), 0);
   std::string arquivo;
   for (int i = 1; i <= 4; ++i) {

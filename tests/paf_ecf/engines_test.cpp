@@ -68,12 +68,12 @@ class PafEcfEngines : public PafEcfTest {
     kal::LoadStationSettings();
     printer = dor00001::CriaImpressoraFiscal();
     dialogs = std::make_unique<dor00002::ScriptedDialogs>(dir);
-    dialogs->SetFontePreco([](const dor00002::ConsultaPreco&)
-                               -> kal::ServerResult<std::optional<dor00002::LinhaPreco>> {
-      dor00002::LinhaPreco p;
-      p.VRPRECO = 12.5;
-      return std::optional<dor00002::LinhaPreco>(p);
-    });
+    dialogs->SetFontePreco(
+        [](const dor00002::ConsultaPreco&) -> kal::ServerResult<std::optional<dor00002::LinhaPreco>> {
+          dor00002::LinhaPreco p;
+          p.VRPRECO = 12.5;
+          return std::optional<dor00002::LinhaPreco>(p);
+        });
     novoForm();
   }
   // The operator's way: the month, total stock.

@@ -117,9 +117,9 @@ TEST_F(PafEcfFaults, EveryFailedStepLeavesTheEarlierSignedFile) {
   // Where the rules go on: the warehouse of the stock list (its answer is not
   // checked), an alteration check group, and the product table's guard of
   // each product (tax, name, stock position).
-  EXPECT_EQ(toleradas, (std::set<std::string>{"statement adqAlmoxLoja", "statement adqDataAlterada",
-                                              "statement adqAliqImpFis", "statement adqNomeProduto",
-                                              "statement adqPosEstAtuLoja"}));
+  EXPECT_EQ(toleradas,
+            (std::set<std::string>{"statement adqAlmoxLoja", "statement adqDataAlterada", "statement adqAliqImpFis",
+                                   "statement adqNomeProduto", "statement adqPosEstAtuLoja"}));
   for (Step s : {Step::Statement, Step::Write, Step::Flush, Step::Sign, Step::Rename})
     EXPECT_GT(falhas[s], 0) << kal::faults::StepName(s) << " was never failed";
 }

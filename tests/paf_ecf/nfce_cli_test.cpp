@@ -41,7 +41,7 @@ struct Estacao {
 
 // The register lines of the file by type, each checked for its length.
 std::map<std::string, int> ConfereLinhas(const fs::path& file) {
-  static const std::map<std::string, std::size_t> tamanho = {{"U1", 94}, {"A2", 48}, {"P2", 120}, {"E2", 127},
+  static const std::map<std::string, std::size_t> tamanho = {{"U1", 94}, {"A2", 48},  {"P2", 120}, {"E2", 127},
                                                              {"S2", 65}, {"S3", 177}, {"J1", 152}, {"J2", 255}};
   std::map<std::string, int> conta;
   const std::string bytes = kal::ReadFileBytes(file);
@@ -69,7 +69,8 @@ TEST(PafNfceCli, HostCallMenuAndVerification) {
   ASSERT_EQ(a.status, 0) << a.out;
   EXPECT_NE(a.out.find(e.arquivo().string() + "\n"), std::string::npos) << a.out;
   EXPECT_NE(a.out.find("O arquivo contendo informações sobre os Registros do PAF-ECF foi gerado no seguinte "
-                       "diretório: " + e.arquivo().string()),
+                       "diretório: " +
+                       e.arquivo().string()),
             std::string::npos)
       << a.out;
   auto conta = ConfereLinhas(e.arquivo());

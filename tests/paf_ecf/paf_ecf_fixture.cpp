@@ -35,9 +35,8 @@ ArquivoPaf LeArquivo(const fs::path& path) {
 }
 
 void PafEcfTest::SetUp() {
-  dir = fs::temp_directory_path() /
-        ("paf_ecf_test_" + std::to_string(getpid()) + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  dir = fs::temp_directory_path() / ("paf_ecf_test_" + std::to_string(getpid()) + "_" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::remove_all(dir);
   setenv("MENUFISCAL_NOW", "2024-04-02 09:07:05", 1);
   kal::settings().clear();
@@ -69,15 +68,15 @@ void PafEcfTest::criaEstacao(int days, bool altered, bool nfce) {
   printer = dor00001::CriaImpressoraFiscal();
   dialogs = std::make_unique<dor00002::ScriptedDialogs>(dir);
   // Every product costs 12.50, with 0.50 of surcharge and 0.25 of discount.
-  dialogs->SetFontePreco([this](const dor00002::ConsultaPreco& q)
-                             -> kal::ServerResult<std::optional<dor00002::LinhaPreco>> {
-    horasPreco.push_back(q.hora);
-    dor00002::LinhaPreco p;
-    p.VRPRECO = 12.5;
-    p.VRACRESCIMO = 0.5;
-    p.VRDESCONTO = 0.25;
-    return std::optional<dor00002::LinhaPreco>(p);
-  });
+  dialogs->SetFontePreco(
+      [this](const dor00002::ConsultaPreco& q) -> kal::ServerResult<std::optional<dor00002::LinhaPreco>> {
+        horasPreco.push_back(q.hora);
+        dor00002::LinhaPreco p;
+        p.VRPRECO = 12.5;
+        p.VRACRESCIMO = 0.5;
+        p.VRDESCONTO = 0.25;
+        return std::optional<dor00002::LinhaPreco>(p);
+      });
   novoForm();
 }
 

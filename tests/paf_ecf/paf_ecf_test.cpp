@@ -29,8 +29,8 @@ std::string msg(const char* key) { return cli::msgPadrao().Msg(key); }
 
 // Characters of each register's line in the PAF-ECF file.
 int Tamanho(const std::string& tipo) {
-  static const std::map<std::string, int> t = {{"U1", 94},  {"A2", 48},  {"P2", 120}, {"E2", 111},
-                                               {"E3", 84},  {"H2", 144}, {"S2", 85},  {"S3", 177}};
+  static const std::map<std::string, int> t = {{"U1", 94}, {"A2", 48},  {"P2", 120}, {"E2", 111},
+                                               {"E3", 84}, {"H2", 144}, {"S2", 85},  {"S3", 177}};
   if (auto it = t.find(tipo); it != t.end()) return it->second;
   return cli::registers::TamanhoRegistro(tipo, cli::registers::Leiaute::L0206);
 }

@@ -27,7 +27,7 @@ namespace {
 std::string msg(const char* key) { return cli::msgPadrao().Msg(key); }
 
 int Tamanho(const std::string& tipo) {
-  static const std::map<std::string, int> t = {{"U1", 94}, {"A2", 48}, {"P2", 120}, {"E2", 127},
+  static const std::map<std::string, int> t = {{"U1", 94}, {"A2", 48},  {"P2", 120}, {"E2", 127},
                                                {"S2", 65}, {"S3", 177}, {"J1", 152}, {"J2", 255}};
   auto it = t.find(tipo);
   return it == t.end() ? -1 : it->second;
@@ -64,9 +64,7 @@ void ConfereAssinatura(const fs::path& path, const fs::path& chavePublica) {
   EXPECT_TRUE(v.valid) << v.reason;
 }
 
-int Linhas(kal::ServerResult<ds::Dataset> pacote) {
-  return std::get<ds::Dataset>(pacote).RecordCount();
-}
+int Linhas(kal::ServerResult<ds::Dataset> pacote) { return std::get<ds::Dataset>(pacote).RecordCount(); }
 
 class PafNfceTest : public PafEcfTest {
  protected:
@@ -104,7 +102,8 @@ TEST_F(PafNfceTest, TheFormsWayWritesTheSignedNfceFile) {
   tiraAvisoDoProdutoAusente();
 
   const fs::path arquivo = form->arquivoPafNfce;
-  ASSERT_EQ(arquivo, dir / "Dados" / "MenuFiscal" / "RegistroPAFNFCE02042024.txt") << ::testing::PrintToString(textos());
+  ASSERT_EQ(arquivo, dir / "Dados" / "MenuFiscal" / "RegistroPAFNFCE02042024.txt")
+      << ::testing::PrintToString(textos());
   EXPECT_TRUE(form->pafNfceAssinado);
   EXPECT_TRUE(form->arquivoPafEcf.empty());
   const ArquivoPaf a = ConfereLinhas(arquivo);

@@ -68,6 +68,7 @@ ds::Dataset Impfis() {
 }
 
 ds::Dataset ReducoesZ() {
+  // clang-format off
   return Make("cdsReducaoZ",
               {{"CDFILIAL"}, {"CDCAIXA"}, {"NRECFREDZ"}, {"NRSERIEREDZ"}, {"DSMODMARCAECF"}, {"NRUSUARIOMFD"},
                {"NRREDREDZ"}, {"NRULTCFREDZ"}, {"NRREINIREDZ"}, {"DTREDUCAOZ", DT}, {"DTEMISREDZ", DT},
@@ -78,6 +79,7 @@ ds::Dataset ReducoesZ() {
                 3.2, 0.0},
                {"0001", "001", "001", "BE091234567890123456", "", "000301", "ERRO", "", "ERRO",
                 EncodeDate(2024, 3, 2), EncodeDateTime(2024, 3, 2, 23, 0, 0), 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0}});
+  // clang-format on
 }
 
 EntradaR01 Entrada() {
@@ -104,22 +106,28 @@ TEST_F(Registers, R01BothLayouts) {
   auto impfis = Impfis();
   auto red = ReducoesZ();
   impfis.First();
+  // clang-format off
   const std::string common =  // fields 11 to 18, alike in both layouts
       "12345678000190" "123456789     " "98765432000110" "00000001234567" "00000000000000" +
       pad("SOFTWARE HOUSE LTDA", 40) + pad("MENU FISCAL", 40) + "1.2.3     ";
+  // clang-format on
 
   const std::string l0206 = LinhaR01(impfis, red, Valores(Leiaute::L0206), Entrada());
+  // clang-format off
   EXPECT_EQ(l0206, "R01" "BE091234567890123456" "S" "ECF-IF " + pad("BEMATECH", 20) + pad("MP-4200 TH FI", 20) +
                        "010002    " "20200115" "083000" "001" + common + "0123456789abcdef0123456789abcdef" +
                        "20240301" "20240331" "0206");
+  // clang-format on
   ExpectLengths({l0206}, "R01", Leiaute::L0206);
 
   // 0201: the station serial when none was typed, the station file's printer
   // number and executable digest, its own versions.
   const std::string l0201 = LinhaR01(impfis, red, Valores(Leiaute::L0201), Entrada());
+  // clang-format off
   EXPECT_EQ(l0201, "R01" "STATION0000000000001" "S" "ECF-IF " + pad("BEMATECH", 20) + pad("MP-4200 TH FI", 20) +
                        "010001    " "20200115" "083000" "007" + common + "fedcba9876543210fedcba9876543210" +
                        "20240301" "20240331" "0201");
+  // clang-format on
   ExpectLengths({l0201}, "R01", Leiaute::L0201);
 }
 
@@ -138,11 +146,11 @@ TEST_F(Registers, R01TypedSerialQuestionMarksAndFallbacks) {
   const std::string line = LinhaR01(impfis, empty, v, e);
   ExpectLengths({line}, "R01", Leiaute::L0201);
   EXPECT_EQ(line.substr(3, 20), pad("TYPED123", 20));
-  EXPECT_EQ(line.substr(31, 20), pad("EPSON", 20));             // no reduction: the type table
-  EXPECT_EQ(line.substr(51, 20), "TM-T81F?????????????");       // identification test failed
-  EXPECT_EQ(line.substr(81, 14), "20240402090102");             // no DATASBASICO: now
-  EXPECT_EQ(line.substr(98, 14), "00000000000000");             // no company CNPJ
-  EXPECT_EQ(line.substr(168, 40), std::string(40, '?'));        // 45 characters with an alteration
+  EXPECT_EQ(line.substr(31, 20), pad("EPSON", 20));        // no reduction: the type table
+  EXPECT_EQ(line.substr(51, 20), "TM-T81F?????????????");  // identification test failed
+  EXPECT_EQ(line.substr(81, 14), "20240402090102");        // no DATASBASICO: now
+  EXPECT_EQ(line.substr(98, 14), "00000000000000");        // no company CNPJ
+  EXPECT_EQ(line.substr(168, 40), std::string(40, '?'));   // 45 characters with an alteration
 
   // Layout 0206 does not mark the model; the typed serial wins there too.
   v.leiaute = Leiaute::L0206;
@@ -158,9 +166,9 @@ TEST_F(Registers, R01TypedSerialQuestionMarksAndFallbacks) {
 // TM-T81F); a row without the description still falls back to the type.
 TEST_F(Registers, R01OfAPrinterWithoutReductionsTakesItsOwnRow) {
   auto empty = Make("cdsReducaoZ", {{"DSMODMARCAECF"}, {"NRUSUARIOMFD"}}, {});
-  auto impfis = Make("cdsImpfis", {{"NRSERIEIMPRPERS"}, {"NRECFIMPRPERS"}, {"CDCAIXA"}, {"DSMODMARCAECF"}},
-                     {{"BE091410100011223344", "1", "001", "BEMATECH|MP-4200 TH FI II"},
-                      {"DR101010000000000777", "2", "003", ""}});
+  auto impfis = Make(
+      "cdsImpfis", {{"NRSERIEIMPRPERS"}, {"NRECFIMPRPERS"}, {"CDCAIXA"}, {"DSMODMARCAECF"}},
+      {{"BE091410100011223344", "1", "001", "BEMATECH|MP-4200 TH FI II"}, {"DR101010000000000777", "2", "003", ""}});
   impfis.First();
   const std::string l = LinhaR01(impfis, empty, Valores(Leiaute::L0206, 31), Entrada());
   EXPECT_EQ(l.substr(31, 40), pad("BEMATECH", 20) + pad("MP-4200 TH FI II", 20));
@@ -227,7 +235,8 @@ TEST_F(Registers, R01ChecksAndTheIdentificationTest) {
       {"company altered", ok, "BE0912", true, false, false},
       {"printer altered", ok, "BE0912", false, true, false},
       {"branch altered", ok, "BE0912", false, false, true},
-      {"developer CNPJ", with([](DadosPrograma& p) { p.cnpjDesenvolvedoraPlano = "1"; }), "BE0912", false, false, false},
+      {"developer CNPJ", with([](DadosPrograma& p) { p.cnpjDesenvolvedoraPlano = "1"; }), "BE0912", false, false,
+       false},
       {"program name", with([](DadosPrograma& p) { p.nomeProgramaPlano = "X"; }), "BE0912", false, false, false},
       {"digest", with([](DadosPrograma& p) { p.md5TvlExe = ""; }), "BE0912", false, false, false},
   };
@@ -238,15 +247,17 @@ TEST_F(Registers, R01ChecksAndTheIdentificationTest) {
 TEST_F(Registers, StationFilesForR01) {
   const int key = 7411;
   auto c = [key](const char* s) { return Value(kal::Cripto(s, key)); };
+  // clang-format off
   auto dadosTavolo = Make("DADOSTAVOLO.CDS",
                           {{"NRCNPJZELMORA"}, {"INSCESTADUAL"}, {"INSCMUNICIPAL"}, {"DSRAZAOSOCIZEL"},
                            {"DSNOMECOMERCIAL"}, {"DSVERSAOTAVOLO"}, {"NRCNPJZELMORA_D"}, {"DSNOMECOMERCIAL_D"}},
                           {{c("98765432000110"), c("1234567"), c("998"), c("SOFTWARE HOUSE LTDA"), c("MENU FISCAL"),
                             c("1.2.3"), "98765432000110", "MENU FISCAL"}});
+  // clang-format on
   auto tavolo = Make("TAVOLO.CDS", {{"NRSERIEECF"}, {"MD5ARQUIVOTXT"}, {"MD5ARQUIVOEXE"}, {"NRECFCAIXA"}},
                      {{c("BE0912"), c("txtdigest"), c("exedigest"), c("2")}});
-  auto md5 = Make("ARQUIVOSTVLMD5.CDS", {{"NMARQUIVO"}, {"NUMEROMD5"}},
-                  {{"OUTRO.DLL", "other"}, {"TVL.EXE", "exedigest"}});
+  auto md5 =
+      Make("ARQUIVOSTVLMD5.CDS", {{"NMARQUIVO"}, {"NUMEROMD5"}}, {{"OUTRO.DLL", "other"}, {"TVL.EXE", "exedigest"}});
 
   DadosPrograma p = LeDadosPrograma(&dadosTavolo, &tavolo, &md5, Leiaute::L0201, key);
   EXPECT_EQ(p.cnpjDesenvolvedora, "98765432000110");
@@ -282,17 +293,23 @@ TEST_F(Registers, R02BothLayoutsAndErroCounters) {
   auto red = ReducoesZ();
   const auto l0206 = LinhasR02(red, Valores(Leiaute::L0206), check);
   ASSERT_EQ(l0206.size(), 2u);
+  // clang-format off
   EXPECT_EQ(l0206[0], "R02" "BE091234567890123456" "S" + pad("MP-4200 TH FI", 20) +
                           "03" "000045" "000001234" "000002" "20240301" "20240302" "000510" "00000000152075" "S");
+  // clang-format on
   // "ERRO" and empty counters write zeros; no model in the row: the table's.
+  // clang-format off
   EXPECT_EQ(l0206[1], "R02" "BE091234567890123456" "S" + pad("MP-4200 TH FI", 20) +
                           "03" "000000" "000000000" "000000" "20240302" "20240302" "230000" "00000000000000" "S");
+  // clang-format on
   ExpectLengths(l0206, "R02", Leiaute::L0206);
 
   const auto l0201 = LinhasR02(red, Valores(Leiaute::L0201), check);
   ASSERT_EQ(l0201.size(), 2u);
+  // clang-format off
   EXPECT_EQ(l0201[0], "R02" "BE091234567890123456" "S" + pad("MP-4200 TH FI", 20) +
                           "03" "000045" "001234" "000002" "20240301" "20240302" "000510" "00000000152075" "S");
+  // clang-format on
   ExpectLengths(l0201, "R02", Leiaute::L0201);
 }
 
@@ -301,7 +318,7 @@ TEST_F(Registers, R02TypeThirtyFourSpellingAndQuestionMarks) {
   red.First();
   check.marca("REDUCAOZ", "DTEMISREDZ", ChaveReducao(red));
   auto l0206 = LinhasR02(red, Valores(Leiaute::L0206, 34), check);
-  EXPECT_EQ(l0206[0].substr(24, 20), "MP-4200 TH FI???????");   // the row's model, altered
+  EXPECT_EQ(l0206[0].substr(24, 20), "MP-4200 TH FI???????");       // the row's model, altered
   EXPECT_EQ(l0206[1].substr(24, 20), pad("MP 4200 TH FI II", 20));  // the table's, 0206 spelling
   auto l0201 = LinhasR02(red, Valores(Leiaute::L0201, 34), check);
   EXPECT_EQ(l0201[1].substr(24, 20), pad("MP-4200 TH FI II", 20));
@@ -322,11 +339,13 @@ TEST_F(Registers, R02ACheckErrorIsShownOncePerLineAndTheLinesAreWritten) {
 }
 
 TEST_F(Registers, R02CounterThatIsNoNumberEndsTheGeneration) {
+  // clang-format off
   auto red = Make("cdsReducaoZ",
                   {{"CDFILIAL"}, {"CDCAIXA"}, {"NRECFREDZ"}, {"NRSERIEREDZ"}, {"DSMODMARCAECF"}, {"NRREDREDZ"},
                    {"NRULTCFREDZ"}, {"NRREINIREDZ"}, {"DTREDUCAOZ", DT}, {"DTEMISREDZ", DT}, {"VRVENBRUREDZ", F}},
                   {{"0001", "001", "001", "S1", "", "45", "12A", "1", EncodeDate(2024, 3, 1), EncodeDate(2024, 3, 1),
                     0.0}});
+  // clang-format on
   EXPECT_THROW(LinhasR02(red, Valores(Leiaute::L0206), check), kal::EConvertError);
 }
 
@@ -338,6 +357,7 @@ ds::Dataset Totalizadores() {
 }
 
 ds::Dataset ImpostosRedZ() {
+  // clang-format off
   return Make("cdsImpostoRedZ",
               {{"CDFILIAL"}, {"CDCAIXA"}, {"NRECFREDZ"}, {"DTREDUCAOZ", DT}, {"NRSERIEREDZ"}, {"NRREDREDZ"},
                {"CDIMPOSTO"}, {"NRSEQALIQIMPRZ"}, {"VRALIQIMPRZ", F}, {"VRBCALCIMPRZ", F}},
@@ -345,6 +365,7 @@ ds::Dataset ImpostosRedZ() {
                {"0001", "001", "001", EncodeDate(2024, 3, 3), "BE091234567890123456", "46", "T12", "3", 12.0, 1.0},
                {"0001", "001", "001", EncodeDate(2024, 3, 1), "BE091234567890123456", "0045", "FF", "FF", 0.0,
                 30.0}});
+  // clang-format on
 }
 
 TEST_F(Registers, R03LinesOfAReductionInOrder) {
@@ -352,16 +373,23 @@ TEST_F(Registers, R03LinesOfAReductionInOrder) {
   auto tot = Totalizadores();
   auto imp = ImpostosRedZ();
   const auto lines = LinhasR03(red, tot, imp, Valores(Leiaute::L0206), check);
+  // clang-format off
   const std::string head = "R03" "BE091234567890123456" "S" + pad("MP-4200 TH FI", 20) + "03";
+  // clang-format on
   ASSERT_EQ(lines.size(), 6u);
+  // clang-format off
   EXPECT_EQ(lines[0], head + "000045" "F1     " "0000000001250");
   EXPECT_EQ(lines[1], head + "000045" "DT     " "0000000000320");
   EXPECT_EQ(lines[2], head + "000045" "OPNF   " "0000000004000");
   EXPECT_EQ(lines[3], head + "00045A" "01T1800" "0000000010000");  // the tax row's CRZ text, not a number
   EXPECT_EQ(lines[4], head + "000045" "F1     " "0000000003000");
+  // clang-format on
   // The second reduction: nothing above zero, no non-fiscal totalizer, no tax
   // rows (the row of 03/03 belongs to no reduction listed): "OPNF" alone.
-  EXPECT_EQ(lines[5], head + "000000" "OPNF   " "0000000000000");
+  EXPECT_EQ(lines[5], head +
+                          "000000"
+                          "OPNF   "
+                          "0000000000000");
   ExpectLengths(lines, "R03", Leiaute::L0206);
   ExpectLengths(LinhasR03(red, tot, imp, Valores(Leiaute::L0201), check), "R03", Leiaute::L0201);
 }
@@ -393,6 +421,7 @@ TEST_F(Registers, R03QuestionMarksFollowEachLinesOwnChecks) {
 // ---- R04 to R07 -------------------------------------------------------------
 
 ds::Dataset Vendas() {
+  // clang-format off
   return Make("cdsDadosVenda",
               {{"CDFILIAL"}, {"CDCAIXA"}, {"NRSEQVENDA"}, {"NRSERIEIMP"}, {"DSMODMARCAECF"}, {"NRCONTCUPOMFISC"},
                {"NRCUPOMFIS"}, {"DTVENDA", DT}, {"VRPARCIAL", F}, {"VRDESCONTOT", F}, {"VRACRESTOTAL", F},
@@ -405,6 +434,7 @@ ds::Dataset Vendas() {
                 0.0, "O", "", "12.ABC.345/01DE-35"},
                {"0001", "001", "1004", "BE0913", "", "324", "1237", EncodeDateTime(2024, 3, 2, 9, 5, 0), 20.0, 5.0,
                 1.0, "O", "", "100.907.512-80"}});
+  // clang-format on
 }
 
 // VerificaMovCaixa answering true (no cash movement) for the sale 1003 only:
@@ -420,43 +450,54 @@ TEST_F(Registers, R04BothLayouts) {
   const std::string head = "S" + pad("MP-4200 TH FI", 20) + "03";
   ASSERT_EQ(l0206.size(), 4u);
   // Subtotal 100, discount 10: net 90, discount kind "V", order "D".
+  // clang-format off
   EXPECT_EQ(l0206[0], "R04" + pad("BE0912", 20) + head + "000000321" "000001234" "20240301" "00000000010000"
                       "0000000001000" "V" "0000000000000" " " "00000000009000" "N" "0000000000000" "D" +
                           pad("JOAO DA SILVA", 40) + "00012345678909");
+  // clang-format on
   // No serial: the last one written; surcharge 5 on 50: net 55, order "A";
   // cancelled; no buyer document: zeros.
+  // clang-format off
   EXPECT_EQ(l0206[1], "R04" + pad("BE0912", 20) + head + "000000322" "000001235" "20240301" "00000000005000"
                       "0000000000000" " " "0000000000500" "V" "00000000005500" "S" "0000000000000" "A" +
                           std::string(40, ' ') + "00000000000000");
+  // clang-format on
   // A sale without cash movement (a house account) is still a sale of its
   // items: its own subtotal and net total. A CNPJ with letters keeps them,
   // without its punctuation.
+  // clang-format off
   EXPECT_EQ(l0206[2], "R04" + pad("BE0913", 20) + head + "000000323" "000001236" "20240302" "00000000008000"
                       "0000000000000" " " "0000000000000" " " "00000000008000" "N" "0000000000000" " " +
                           std::string(40, ' ') + "12ABC34501DE35");
+  // clang-format on
   // Discount 5 and surcharge 1 on 20: both apply, net 16; the order "A" (a
   // surcharge exists); a punctuated CPF is written as digits.
+  // clang-format off
   EXPECT_EQ(l0206[3].substr(72, 71), "00000000002000" "0000000000500" "V" "0000000000100" "V" "00000000001600" "N"
                                      "0000000000000" "A");
+  // clang-format on
   EXPECT_EQ(l0206[3].substr(183), "00010090751280");
   ExpectLengths(l0206, "R04", Leiaute::L0206);
 
   SerieRepetida serie2;
   const auto l0201 = LinhasR04(vendas, Valores(Leiaute::L0201), check, MovCaixa, serie2);
   ASSERT_EQ(l0201.size(), 4u);
+  // clang-format off
   EXPECT_EQ(l0201[0], "R04" + pad("BE0912", 20) + head + "321   " "1234  " "20240301" "00000000010000"
                       "0000000001000" "V" "0000000000000" "V" "00000000009000" "N" "0000000000000" "D" +
                           pad("JOAO DA SILVA", 40) + "00012345678909");
-  EXPECT_EQ(l0201[1].substr(122, 1), "S");   // cancelled
-  EXPECT_EQ(l0201[1].substr(136, 1), "A");   // discount 0 < surcharge 5
-  EXPECT_EQ(l0201[2].substr(136, 1), "D");   // 0 < 0 is false
-  EXPECT_EQ(l0201[3].substr(136, 1), "D");   // 5 < 1 is false
-  EXPECT_EQ(l0201[2].substr(93, 1), "V");    // kinds always "V"
+  // clang-format on
+  EXPECT_EQ(l0201[1].substr(122, 1), "S");  // cancelled
+  EXPECT_EQ(l0201[1].substr(136, 1), "A");  // discount 0 < surcharge 5
+  EXPECT_EQ(l0201[2].substr(136, 1), "D");  // 0 < 0 is false
+  EXPECT_EQ(l0201[3].substr(136, 1), "D");  // 5 < 1 is false
+  EXPECT_EQ(l0201[2].substr(93, 1), "V");   // kinds always "V"
   EXPECT_EQ(l0201[2].substr(107, 1), "V");
   ExpectLengths(l0201, "R04", Leiaute::L0201);
 }
 
 ds::Dataset Itens() {
+  // clang-format off
   return Make("cdsDetalhesVenda",
               {{"CDFILIAL"}, {"CDCAIXA"}, {"NRSEQVENDA"}, {"NRSEQUITVEND"}, {"CDPRODUTO"}, {"NRSERIEIMP"},
                {"DSMODMARCAECF"}, {"NRCUPOMFIS"}, {"NRCONTCUPOMFISC"}, {"NRORDEMCUPOM"}, {"CDPRODIMPFIS"},
@@ -467,6 +508,7 @@ ds::Dataset Itens() {
                 "28.038.00", "22021000", "REFRIGERANTE LATA", 2.0, "UN", 4.5, "1", 18.0, "N", 0.0, "T"},
                {"0001", "001", "1002", "2", "P002", "", "", "1235", "322", "00002", "  ", "P002", "", "", "PAO",
                 1.5, "KG", 10.0, "FF", 0.0, "S", 0.5, "P"}});
+  // clang-format on
 }
 
 TEST_F(Registers, R05BothLayoutsWithACancelledItem) {
@@ -475,21 +517,28 @@ TEST_F(Registers, R05BothLayoutsWithACancelledItem) {
   const auto l0206 = LinhasR05(itens, Valores(Leiaute::L0206), check, serie);
   const std::string head = "S" + pad("MP-4200 TH FI", 20) + "03";
   ASSERT_EQ(l0206.size(), 2u);
+  // clang-format off
   EXPECT_EQ(l0206[0], "R05" + pad("BE0912", 20) + head + "000001234" "000000321" "001" + pad("7891234567895", 14) +
                           pad("#2803800#22021000#REFRIGERANTE LATA", 100) + "0002000" "UN " "00000450" "00000000"
                           "00000000" "00000000000900" "01T1800" "N" "0000000" "0000000000000" "0000000000000"
                           "TT32");
+  // clang-format on
   // Cancelled: quantity and value kept, zeros in fields 19 and 20, its
   // surcharge in 21; a blank printer code gives the product's own code.
+  // clang-format off
   EXPECT_EQ(l0206[1], "R05" + pad("BE0912", 20) + head + "000001235" "000000322" "002" + pad("P002", 14) +
                           pad("###PAO", 100) + "0001500" "KG " "00001000" "00000000" "00000000" "00000000001500"
                           "F1     " "S" "0000000" "0000000000000" "0000000000050" "TP32");
+  // clang-format on
   ExpectLengths(l0206, "R05", Leiaute::L0206);
 
   SerieRepetida serie2;
   const auto l0201 = LinhasR05(itens, Valores(Leiaute::L0201), check, serie2);
   ASSERT_EQ(l0201.size(), 2u);
-  EXPECT_EQ(l0201[0].substr(0, 81), "R05" + pad("BE0912", 20) + head + "1234  " "321   " "001" +
+  EXPECT_EQ(l0201[0].substr(0, 81), "R05" + pad("BE0912", 20) + head +
+                                        "1234  "
+                                        "321   "
+                                        "001" +
                                         pad("7891234567895", 20));
   EXPECT_EQ(l0201[0].substr(81), l0206[0].substr(81));  // description onwards keeps its positions
   ExpectLengths(l0201, "R05", Leiaute::L0201);
@@ -520,12 +569,14 @@ TEST_F(Registers, R05NetTotalIsCutAfterTheCents) {
 }
 
 ds::Dataset Documentos() {
+  // clang-format off
   return Make("cdsDocsEmitidos",
               {{"NRSERIEEFCDOCNF"}, {"NRSEQECFDOCNF"}, {"DSMODMARCAECF"}, {"NRCOODOCNFIS"}, {"NRGNFDOCNFIS"},
                {"NRGRGDOCNFIS"}, {"NRCDCDOCNFIS"}, {"IDTPDENOMDOCNF"}, {"DTHRFINEMISEFC", DT}},
               {{"", "17", "", "1240", "12", "0", "0", "RG", EncodeDateTime(2024, 3, 1, 18, 30, 15)},
                {"BE0914", "18", "X|TM-1", "12345678901", "1234567", "5", "12345", "CC",
                 EncodeDateTime(2024, 3, 2, 7, 0, 0)}});
+  // clang-format on
 }
 
 TEST_F(Registers, R06BothLayoutsAndTheTypeThirtyFourSpelling) {
@@ -534,22 +585,27 @@ TEST_F(Registers, R06BothLayoutsAndTheTypeThirtyFourSpelling) {
   serie.serie("BE0912");  // written by an earlier R05 line
   const auto l0206 = LinhasR06(docs, Valores(Leiaute::L0206, 34), check, serie);
   ASSERT_EQ(l0206.size(), 2u);
+  // clang-format off
   EXPECT_EQ(l0206[0], "R06" + pad("BE0912", 20) + "S" + pad("MP-4200   TH FI II", 20) +
                           "03" "000001240" "000012" "000000" "0000" "RG" "20240301" "183015");
   EXPECT_EQ(l0206[1], "R06" + pad("BE0914", 20) + "S" + pad("TM-1", 20) +
                           "03" "123456789" "123456" "000005" "1234" "CC" "20240302" "070000");
+  // clang-format on
   ExpectLengths(l0206, "R06", Leiaute::L0206);
 
   SerieRepetida serie2;
   const auto l0201 = LinhasR06(docs, Valores(Leiaute::L0201, 34), check, serie2);
   ASSERT_EQ(l0201.size(), 2u);
+  // clang-format off
   EXPECT_EQ(l0201[0], "R06" + std::string(20, ' ') + "S" + pad("MP-4200 TH FI II", 20) +
                           "03" "001240" "000012" "000000" "0000" "RG" "20240301" "183015");
+  // clang-format on
   EXPECT_EQ(l0201[1].substr(46, 6), "123456");
   ExpectLengths(l0201, "R06", Leiaute::L0201);
 }
 
 TEST_F(Registers, SerialRepeatsAcrossR04R05AndR06) {
+  // clang-format off
   auto vendas = Make("cdsDadosVenda",
                      {{"CDFILIAL"}, {"CDCAIXA"}, {"NRSEQVENDA"}, {"NRSERIEIMP"}, {"DSMODMARCAECF"},
                       {"NRCONTCUPOMFISC"}, {"NRCUPOMFIS"}, {"DTVENDA", DT}, {"VRPARCIAL", F}, {"VRDESCONTOT", F},
@@ -557,6 +613,7 @@ TEST_F(Registers, SerialRepeatsAcrossR04R05AndR06) {
                      {{"0001", "001", "1", "", "", "1", "1", EncodeDate(2024, 3, 1), 1.0, 0.0, 0.0, "O", "", ""},
                       {"0001", "001", "2", "BE0912", "", "2", "2", EncodeDate(2024, 3, 1), 1.0, 0.0, 0.0, "O", "", ""},
                       {"0001", "001", "3", "", "", "3", "3", EncodeDate(2024, 3, 1), 1.0, 0.0, 0.0, "O", "", ""}});
+  // clang-format on
   auto itens = Itens();
   auto docs = Documentos();
   SerieRepetida serie;
@@ -574,6 +631,7 @@ TEST_F(Registers, SerialRepeatsAcrossR04R05AndR06) {
 }
 
 ds::Dataset Pagamentos() {
+  // clang-format off
   return Make("cdsMeiosPagamentos",
               {{"CDFILIAL"}, {"CDCAIXA"}, {"NRSEQVENDA"}, {"NRSERIEREDZ"}, {"NRSERIEEFCDOCNF"}, {"NRSEQECFDOCNF"},
                {"DSMODMARCAECF"}, {"NRCUPOMFIS"}, {"NRCONTCUPOMFISC"}, {"NRGNFDOCNFIS"}, {"NMTIPORECE"},
@@ -583,6 +641,7 @@ ds::Dataset Pagamentos() {
                {"0001", "001", "1002", "BE0912", "0", "0", "", "1235", "322", "0", "SANGRIA", 7.0, "G"},
                {"0001", "001", "1003", "BE0912", "0", "0", "", "1236", "323", "0", "TROCO", 2.0, "S"},
                {"0001", "001", " ", "BE0912", "BE0912", "44", "", "ERRO", "0", "000077", "CHEQUE", 30.0, "E"}});
+  // clang-format on
 }
 
 TEST_F(Registers, R07BothLayoutsRefundsAndSkippedRows) {
@@ -592,38 +651,48 @@ TEST_F(Registers, R07BothLayoutsRefundsAndSkippedRows) {
   const auto l0206 = LinhasR07(pag, v, check);
   const std::string head = "S" + pad("MP-4200 TH FI II", 20) + "03";
   ASSERT_EQ(l0206.size(), 4u);  // "G" skipped
+  // clang-format off
   EXPECT_EQ(l0206[0], "R07" + pad("BE0912", 20) + head + "000001234" "000000321" "000000" + pad("DINHEIRO", 15) +
                           "0000000010000" "N" "0000000000000");
+  // clang-format on
   // A refund "C" of 15.00: "S" and the value twice; no serial: the typed one.
+  // clang-format off
   EXPECT_EQ(l0206[1], "R07" + pad("ZZ99", 20) + head + "000001235" "000000322" "000000" "CARTAO CREDITO " +
                           "0000000001500" "S" "0000000001500");
+  // clang-format on
   EXPECT_EQ(l0206[2].substr(85, 13), "0000000000200");  // "S" is written in 0206
+  // clang-format off
   EXPECT_EQ(l0206[3], "R07" + pad("BE0912", 20) + head + "000000000" "000000000" "000077" + pad("CHEQUE", 15) +
                           "0000000003000" "N" "0000000000000");
+  // clang-format on
   ExpectLengths(l0206, "R07", Leiaute::L0206);
 
   v.leiaute = Leiaute::L0201;
   const auto l0201 = LinhasR07(pag, v, check);
   ASSERT_EQ(l0201.size(), 3u);  // "G" and "S" skipped
+  // clang-format off
   EXPECT_EQ(l0201[0], "R07" + pad("BE0912", 20) + head + "001234" "000321" "000000" + pad("DINHEIRO", 15) +
                           "0000000010000" "N" "0000000000000");
   EXPECT_EQ(l0201[2].substr(46, 18), "000000" "000000" "000077");
+  // clang-format on
   ExpectLengths(l0201, "R07", Leiaute::L0201);
 }
 
 TEST_F(Registers, R07ChecksOfFiscalAndNonFiscalRows) {
+  // clang-format off
   auto pag = Make("cdsMeiosPagamentos",
                   {{"CDFILIAL"}, {"CDCAIXA"}, {"NRSEQVENDA"}, {"NRSERIEREDZ"}, {"NRSERIEEFCDOCNF"}, {"NRSEQECFDOCNF"},
                    {"DSMODMARCAECF"}, {"NRCUPOMFIS"}, {"NRCONTCUPOMFISC"}, {"NRGNFDOCNFIS"}, {"NMTIPORECE"},
                    {"VRMOVIVEND", F}, {"IDTIPOMOVIVE"}},
                   {{"0001", "001", "1001", "S1", "0", "0", "", "1", "5", "0", "A", 1.0, "E"},
                    {"0001", "001", " ", "S1", "S1", "44", "", "9", "0", "3", "B", 1.0, "E"}});
+  // clang-format on
   const auto lines = LinhasR07(pag, Valores(Leiaute::L0206), check);
-  EXPECT_EQ(check.perguntas(), (std::vector<std::string>{
-                                   "VENDA.NRSERIEIMPVND 00010011001", "VENDA.NRCONTCUPOMFISC 00010011001",
-                                   "VENDA.NRCUPOMFIS 00010011001", "DOCNFISCECF.NRGNFDOCNFIS 00",
-                                   "DOCNFISCECF.NRSERIEEFCDOCNF S144", "DOCNFISCECF.NRCOODOCNFIS S144",
-                                   "DOCNFISCECF.NRGNFDOCNFIS S144"}));
+  EXPECT_EQ(check.perguntas(),
+            (std::vector<std::string>{"VENDA.NRSERIEIMPVND 00010011001", "VENDA.NRCONTCUPOMFISC 00010011001",
+                                      "VENDA.NRCUPOMFIS 00010011001", "DOCNFISCECF.NRGNFDOCNFIS 00",
+                                      "DOCNFISCECF.NRSERIEEFCDOCNF S144", "DOCNFISCECF.NRCOODOCNFIS S144",
+                                      "DOCNFISCECF.NRGNFDOCNFIS S144"}));
   AlteracaoEmMemoria marked;
   marked.marca("DOCNFISCECF", "NRCOODOCNFIS", "S144");
   const auto again = LinhasR07(pag, Valores(Leiaute::L0206), marked);
@@ -660,7 +729,7 @@ TEST(RegisterLengths, OfEveryRegisterInBothLayouts) {
   struct Case {
     const char* type;
     int l0206, l0201;
-  } cases[] = {{"R01", 310, 310}, {"R02", 104, 101}, {"R03", 72, 72}, {"R04", 197, 191},
+  } cases[] = {{"R01", 310, 310}, {"R02", 104, 101}, {"R03", 72, 72},   {"R04", 197, 191},
                {"R05", 274, 274}, {"R06", 87, 84},   {"R07", 112, 106}, {"U1", 0, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(TamanhoRegistro(c.type, Leiaute::L0206), c.l0206) << c.type;

@@ -14,8 +14,8 @@ TEST(FixedRecord, PlacesFieldsInOrder) {
 TEST(FixedRecord, LayoutErrorsFailLoudly) {
   FixedRecord gap("X1", 6);
   gap.put(1, 2, "X1");
-  EXPECT_THROW(gap.put(4, 3, "abc"), LayoutError);  // position 3 skipped
-  EXPECT_THROW(gap.put(3, 3, "ab"), LayoutError);   // text shorter than its width
+  EXPECT_THROW(gap.put(4, 3, "abc"), LayoutError);    // position 3 skipped
+  EXPECT_THROW(gap.put(3, 3, "ab"), LayoutError);     // text shorter than its width
   EXPECT_THROW(gap.put(3, 5, "abcde"), LayoutError);  // runs past the line
   gap.put(3, 2, "ab");
   EXPECT_THROW(gap.str(), LayoutError);  // two characters missing

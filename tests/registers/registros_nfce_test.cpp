@@ -48,8 +48,8 @@ ds::Dataset J1Rows(const std::vector<J1Row>& rows) {
   for (const char* c : {"TOTAL", "TOTALLIQUIDO", "DESCONTO", "ACRESCIMO"}) f.Add(c, FieldType::Float, 0);
   d.CreateDataSet();
   for (const auto& r : rows)
-    d.AppendRecord({r.chave, r.numero, r.emissao, r.comprador, r.serie, r.tpEmis, r.total, r.liquido, r.desconto,
-                    r.acrescimo});
+    d.AppendRecord(
+        {r.chave, r.numero, r.emissao, r.comprador, r.serie, r.tpEmis, r.total, r.liquido, r.desconto, r.acrescimo});
   return d;
 }
 
@@ -83,9 +83,8 @@ ds::Dataset J2Rows(const std::vector<J2Row>& rows) {
   f.Add("VRPEALPRODIT", FieldType::Float, 0);
   d.CreateDataSet();
   for (const auto& r : rows)
-    d.AppendRecord({kal::EncodeDateTime(2024, 3, 5, 12, 30, 0), r.item, r.codigo, r.nome, r.qt, r.unidade,
-                    r.unitario, r.desconto, r.acrescimo, r.liquido, "000004501", "001", kChave, r.situacao,
-                    r.aliquota});
+    d.AppendRecord({kal::EncodeDateTime(2024, 3, 5, 12, 30, 0), r.item, r.codigo, r.nome, r.qt, r.unidade, r.unitario,
+                    r.desconto, r.acrescimo, r.liquido, "000004501", "001", kChave, r.situacao, r.aliquota});
   return d;
 }
 
@@ -96,8 +95,10 @@ TEST(J1, FullLineOfADocumentWithBuyer) {
                             "000004501", "001", "11111111111"}});
   const Linhas lines = RegistrosJ1(j1, Valores());
   ASSERT_EQ(lines.size(), 1u);
+  // clang-format off
   EXPECT_EQ(lines[0], "J1" "12345678000190" "20240305" "00000000010440" "0000000000150" "V" "0000000000225" "V"
                       "00000000010515" "1" + kChave + "0000004501" "001" "00011111111111");
+  // clang-format on
   EXPECT_EQ(lines[0].size(), 152u);
   EXPECT_TRUE(j1.Eof());
 }
@@ -107,15 +108,14 @@ TEST(J1, BuyerField) {
     ds::Value comprador;
     const char* campo;
   } casos[] = {
-      {ds::Value(), "00000000000000"},                       // no buyer: fourteen zeros
+      {ds::Value(), "00000000000000"},  // no buyer: fourteen zeros
       {ds::Value(""), "00000000000000"},
-      {ds::Value("123.456.789-09"), "00012345678909"},       // punctuated CPF: digits only
-      {ds::Value("12.345.678/0001-90"), "12345678000190"},   // punctuated CNPJ
-      {ds::Value("12ABC34501DE35"), "12ABC34501DE35"},       // alphanumeric CNPJ keeps its letters
+      {ds::Value("123.456.789-09"), "00012345678909"},      // punctuated CPF: digits only
+      {ds::Value("12.345.678/0001-90"), "12345678000190"},  // punctuated CNPJ
+      {ds::Value("12ABC34501DE35"), "12ABC34501DE35"},      // alphanumeric CNPJ keeps its letters
   };
   for (const auto& c : casos) {
-    ds::Dataset j1 =
-        J1Rows({{kal::EncodeDate(2024, 3, 5), 1, 0, 0, 1, "9", kChave.c_str(), "1", "001", c.comprador}});
+    ds::Dataset j1 = J1Rows({{kal::EncodeDate(2024, 3, 5), 1, 0, 0, 1, "9", kChave.c_str(), "1", "001", c.comprador}});
     EXPECT_EQ(RegistrosJ1(j1, Valores()).at(0).substr(138), c.campo) << c.campo;
   }
 }
@@ -140,13 +140,15 @@ TEST(J1, ValuesThatWouldShiftTheLineAreRefused) {
 }
 
 TEST(J2, FullLineOfATaxedItem) {
-  ds::Dataset j2 = J2Rows({{"001", "0203001", "Suco de laranja natural", 1.5, "UN", 9.9, 0.5, ds::Value(), 14.35,
-                            "T", 18}});
+  ds::Dataset j2 =
+      J2Rows({{"001", "0203001", "Suco de laranja natural", 1.5, "UN", 9.9, 0.5, ds::Value(), 14.35, "T", 18}});
   const Linhas lines = RegistrosJ2(j2, Valores());
   ASSERT_EQ(lines.size(), 1u);
+  // clang-format off
   EXPECT_EQ(lines[0], "J2" "12345678000190" "20240305" "001" "0203001" + Sp(7) + "Suco de laranja natural" + Sp(77) +
                           "0001500" "UN " "00000990" "00000050" "00000000" "00000000001435" "T1800  " "3" "2"
                           "0000004501" "001" + kChave);
+  // clang-format on
   EXPECT_EQ(kal::Utf8Length(lines[0]), 255u);
 }
 
@@ -156,9 +158,9 @@ TEST(J2, TotalizerBySituation) {
     double aliquota;
     const char* campo;
   } casos[] = {
-      {"T", 18, "T1800  "}, {"T", 7, "T0700  "}, {"T", 12.5, "T1250  "},
-      {"F", 18, "F      "},  // the rate of a substituted item is not written
-      {"I", 0, "I      "},  {"N", 0, "N      "},
+      {"T", 18, "T1800  "},   {"T", 7, "T0700  "},
+      {"T", 12.5, "T1250  "}, {"F", 18, "F      "},  // the rate of a substituted item is not written
+      {"I", 0, "I      "},    {"N", 0, "N      "},
   };
   for (const auto& c : casos) {
     EXPECT_EQ(TotalizadorJ2(c.situacao, c.aliquota), c.campo) << c.situacao << c.aliquota;
@@ -174,8 +176,8 @@ TEST(J2, AQuantityOfTenThousandIsRefused) {
 
 TEST(J1J2, TheStationsDecimalSeparatorLeavesTheLinesAlone) {
   auto linhas = [] {
-    ds::Dataset j1 = J1Rows({{kal::EncodeDate(2024, 3, 5), 1234.5, 0.75, 0.1, 1233.85, "1", kChave.c_str(), "7",
-                              "001", {}}});
+    ds::Dataset j1 =
+        J1Rows({{kal::EncodeDate(2024, 3, 5), 1234.5, 0.75, 0.1, 1233.85, "1", kChave.c_str(), "7", "001", {}}});
     ds::Dataset j2 = J2Rows({{"1", "X", "Y", 0.125, "KG", 49.9, 0.01, 0.02, 6.25, "T", 17.5}});
     return RegistrosJ1(j1, Valores()).at(0) + RegistrosJ2(j2, Valores()).at(0);
   };

@@ -82,7 +82,9 @@ TEST(ValoresPaf, EstablishmentTakesTheCompanyRowElseTheStation) {
        {"", "   ", nullptr, ""},
        estacao,
        {"98765432000110", "111222333", "44445", "ESTACAO LTDA"}},
-      {"a short CNPJ is zero-filled on the left", {"123/4", "", "", "X"}, estacao,
+      {"a short CNPJ is zero-filled on the left",
+       {"123/4", "", "", "X"},
+       estacao,
        {"00000000001234", "111222333", "44445", "X"}},
       {"nothing anywhere: fourteen zeros and blanks", {"", "", "", ""}, {}, {"00000000000000", "", "", ""}},
       {"no company row at all", {}, estacao, {"98765432000110", "111222333", "44445", "ESTACAO LTDA"}},
@@ -128,7 +130,9 @@ class U1 : public WithMessages {};
 TEST_F(U1, FullLine) {
   AlteracaoEmMemoria nenhuma;
   const std::string line = RegistroU1(Valores(), &nenhuma);
+  // clang-format off
   EXPECT_EQ(line, "U1" "12345678000190" "123456789" + Sp(5) + "98765" + Sp(9) + "PADARIA BOM GOSTO LTDA" + Sp(28));
+  // clang-format on
   EXPECT_EQ(line.size(), 94u);
   EXPECT_EQ(nenhuma.perguntas(), std::vector<std::string>{"PRODUTO.CDPRODUTO **********"});
 }
@@ -172,10 +176,14 @@ TEST(A2, FullLinesInDateOrder) {
   });
   const Linhas lines = RegistrosA2(a2);
   ASSERT_EQ(lines.size(), 3u);
+  // clang-format off
   EXPECT_EQ(lines[0], "A2" "20240301" "DINHEIRO" + Sp(17) + "2" "000000000000");
   EXPECT_EQ(lines[1], "A2" "20240302" "CARTAO DE CREDITO" + Sp(8) + "1" "000000123450");
+  // clang-format on
   // same date: the packet's order stays; the name is cut to 25
+  // clang-format off
   EXPECT_EQ(lines[2], "A2" "20240302" "CHEQUE PRE-DATADO DO CLIE" "3" "000000005799");
+  // clang-format on
   ExpectLength(lines, 48);
   EXPECT_EQ(a2.IndexName(), "IndiceNr");
 }
@@ -193,29 +201,33 @@ TEST(A2, ADateThatIsNotEightCharactersIsRefusedNamingTheColumn) {
 // ---- P2 ---------------------------------------------------------------------
 
 ds::Dataset Produtos(const std::vector<std::vector<ds::Value>>& rows) {
+  // clang-format off
   return Make({{"CDPRODUTO"}, {"CDIMPOSTO"}, {"CDPRODIMPFIS"}, {"CDARVPROD"}, {"CDCEST"}, {"CDCLASFISC"},
                {"NMPRODUTO"}, {"SGUNIDADE"}, {"IDORIGPRODPR"}, {"IDTPIMPOSFIS"},
                {"VRPEALIMPFIS", FieldType::Float}, {"VRPRECITEM", FieldType::Float}},
               rows);
+  // clang-format on
 }
 
 class P2 : public WithMessages {};
 
 TEST_F(P2, FullLine) {
-  ds::Dataset p = Produtos({{"0000012", "01", "7891234567895", "01.02.003", "2803800", "21069090",
-                             "PAO FRANCES", "KG", "P", "T", 18.0, 12.5}});
+  ds::Dataset p = Produtos({{"0000012", "01", "7891234567895", "01.02.003", "2803800", "21069090", "PAO FRANCES", "KG",
+                             "P", "T", 18.0, 12.5}});
   AlteracaoEmMemoria nenhuma;
   const Linhas lines = RegistrosP2(p, Valores(), &nenhuma);
   ASSERT_EQ(lines.size(), 1u);
+  // clang-format off
   EXPECT_EQ(lines[0], "P2" "12345678000190" "7891234567895 " "2803800" "21069090" "PAO FRANCES" + Sp(39) +
                           "KG" + Sp(4) + "T" "P" "T" "1800" "000000001250");
+  // clang-format on
   EXPECT_EQ(lines[0].size(), 120u);
   // every check of the row, with its key, in one group
-  EXPECT_EQ(nenhuma.perguntas(), (std::vector<std::string>{
-                                     "PRODUTO.CDPRODUTO 0000012", "PRODUTO.CDARVPROD 0000012",
-                                     "PRODUTO.NMPRODUTO 0000012", "ALIQIMPFIS.CDIMPOSTO 0001000001201",
-                                     "ALIQIMPFIS.IDTPIMPOSFIS 0001000001201",
-                                     "ALIQIMPFIS.VRPEALIMPFIS 0001000001201", "ITEMPRECO.VRPRECITEM 00010000012"}));
+  EXPECT_EQ(
+      nenhuma.perguntas(),
+      (std::vector<std::string>{"PRODUTO.CDPRODUTO 0000012", "PRODUTO.CDARVPROD 0000012", "PRODUTO.NMPRODUTO 0000012",
+                                "ALIQIMPFIS.CDIMPOSTO 0001000001201", "ALIQIMPFIS.IDTPIMPOSFIS 0001000001201",
+                                "ALIQIMPFIS.VRPEALIMPFIS 0001000001201", "ITEMPRECO.VRPRECITEM 00010000012"}));
 }
 
 TEST_F(P2, TaxSituationRateAndPrice) {
@@ -226,6 +238,7 @@ TEST_F(P2, TaxSituationRateAndPrice) {
     const char* expected;  // situation, rate, price: positions 104 to 120
   };
   const std::vector<Case> cases = {
+      // clang-format off
       {"F", 18.0, 12.5, "F" "0000" "000000001250"},
       {"I", 18.0, 0.0, "I" "0000" "000000000000"},
       {"N", 12.0, 1.0, "N" "0000" "000000000100"},
@@ -234,6 +247,7 @@ TEST_F(P2, TaxSituationRateAndPrice) {
       {"T", 18.0, 12.5, "T" "1800" "000000001250"},
       {"T", 7.5, 1234567.891, "T" "0750" "000123456789"},
       {"S", 5.0, 99.999, "S" "0500" "000000010000"},
+      // clang-format on
   };
   for (const auto& c : cases) {
     ds::Dataset p = Produtos({{"1", "01", "789", "", "", "", "X", "UN", "T", c.situacao, c.aliquota, c.preco}});
@@ -265,7 +279,7 @@ TEST_F(P2, UnitTakesTheFillWhenTheProductItsRateOrItsPriceChanged) {
       {"ITEMPRECO", "VRPRECITEM", "000177", "UN", "UN" + Q(4)},
       {"PRODUTO", "CDPRODUTO", "77", "PACOTE", Q(6)},
       {"PRODUTO", "CDPRODUTO", "77", "UNIDADES", Q(6)},
-      {"ITEMPRECO", "VRPRECITEM", "77", "UN", "UN    "},  // a key without the branch is another record
+      {"ITEMPRECO", "VRPRECITEM", "77", "UN", "UN    "},       // a key without the branch is another record
       {"PRODUTO", "CDPRODUTO", "**********", "UN", "UN    "},  // U1's check, not P2's
   };
   for (const auto& c : cases) {
@@ -305,21 +319,25 @@ TEST_F(P2, ATaxSituationOfMoreThanOneCharacterIsRefused) {
 // ---- E2 ---------------------------------------------------------------------
 
 ds::Dataset Estoque(const std::vector<std::vector<ds::Value>>& rows) {
+  // clang-format off
   return Make({{"CDPRODUTO"}, {"CDPRODIMPFIS"}, {"CDARVPROD"}, {"CDCEST"}, {"CDCLASFISC"}, {"NMPRODUTO"},
                {"SGUNIDADE"}, {"QTESTOQDIA", FieldType::Float}},
               rows);
+  // clang-format on
 }
 
 class E2 : public WithMessages {};
 
 TEST_F(E2, FullLineWithDotsRemovedFromCestAndNcm) {
-  ds::Dataset e = Estoque({{"0000012", "7891234567895", "01.02.003", "28.038.00", "2106.90.90", "PAO FRANCES",
-                            "KG", 12.345}});
+  ds::Dataset e =
+      Estoque({{"0000012", "7891234567895", "01.02.003", "28.038.00", "2106.90.90", "PAO FRANCES", "KG", 12.345}});
   AlteracaoEmMemoria nenhuma;
   const Linhas lines = RegistrosE2(e, Valores(), &nenhuma);
   ASSERT_EQ(lines.size(), 1u);
+  // clang-format off
   EXPECT_EQ(lines[0], "E2" "12345678000190" "7891234567895 " "2803800" "21069090" "PAO FRANCES" + Sp(39) +
                           "KG" + Sp(4) + "+" "000012345");
+  // clang-format on
   EXPECT_EQ(lines[0].size(), 111u);
   EXPECT_EQ(nenhuma.perguntas(),
             (std::vector<std::string>{"PRODUTO.CDPRODUTO 0000012", "PRODUTO.CDARVPROD 0000012",
@@ -327,9 +345,11 @@ TEST_F(E2, FullLineWithDotsRemovedFromCestAndNcm) {
 }
 
 TEST_F(E2, SignAndQuantity) {
-  const std::vector<std::pair<double, std::string>> cases = {
-      {-2.5, "-000002500"}, {0.0, "+000000000"}, {1.0, "+000001000"}, {999999.999, "+999999999"},
-      {0.0004, "+000000000"}};
+  const std::vector<std::pair<double, std::string>> cases = {{-2.5, "-000002500"},
+                                                             {0.0, "+000000000"},
+                                                             {1.0, "+000001000"},
+                                                             {999999.999, "+999999999"},
+                                                             {0.0004, "+000000000"}};
   for (const auto& [quantidade, expected] : cases) {
     ds::Dataset e = Estoque({{"1", "789", "", "", "", "X", "UN", quantidade}});
     const std::string line = RegistrosE2(e, Valores(), nullptr).at(0);
@@ -362,8 +382,10 @@ TEST_F(E2, NfceLayoutAddsTheGenerationAndStockDates) {
   const Linhas lines =
       RegistrosE2NFCe(e, Valores(), kal::EncodeDateTime(2024, 4, 2, 9, 30, 0), kal::EncodeDate(2024, 3, 31));
   ASSERT_EQ(lines.size(), 1u);
+  // clang-format off
   EXPECT_EQ(lines[0], "E2" "12345678000190" "01.9" + Sp(10) + "2803800" + Sp(8) + "X" + Sp(49) + "UN" + Sp(4) +
                           "-" "000002500" "20240402" "20240331");
+  // clang-format on
   EXPECT_EQ(lines[0].size(), 127u);
 }
 
@@ -371,48 +393,59 @@ TEST_F(E2, NfceLayoutAddsTheGenerationAndStockDates) {
 
 TEST(E3, FullLine) {
   const std::string line = RegistroE3(Valores());
+  // clang-format off
   EXPECT_EQ(line, "E3" "BE091234567890123456" "S" "ECF-IF " "EPSON" + Sp(15) + "TM-T81F" + Sp(13) +
                       "20240331" "221530");
+  // clang-format on
   EXPECT_EQ(line.size(), 84u);
 
   // without TAVOLO.CDS and with a printer type outside the table
   ValoresPaf v = Valores();
   v.nrSerieEcf.clear();
   MarcaModeloEstacao(0, v);
+  // clang-format off
   EXPECT_EQ(RegistroE3(v), "E3" + Sp(20) + "S" "ECF-IF " + Sp(40) + "20240331" "221530");
+  // clang-format on
 }
 
 // ---- H2 ---------------------------------------------------------------------
 
 ds::Dataset Troco(const std::vector<std::vector<ds::Value>>& rows) {
+  // clang-format off
   return Make({{"DTENTRVENDA", FieldType::DateTime}, {"CDADMINCART"}, {"NRCUPOMFIS"}, {"NRCONTCUPOMFISC"},
                {"VRMOVIVEND", FieldType::Float}, {"NRINSCRCONS"}},
               rows);
+  // clang-format on
 }
 
 TEST(H2, FullLines) {
   ds::Dataset h = Troco({
-      {kal::EncodeDateTime(2024, 3, 5, 10, 20, 0), "01.027.058/0001-91", "4521", "000387", 12.5,
-       "123.456.789-09"},
+      {kal::EncodeDateTime(2024, 3, 5, 10, 20, 0), "01.027.058/0001-91", "4521", "000387", 12.5, "123.456.789-09"},
       {kal::EncodeDateTime(2024, 3, 6, 11, 0, 0), "", "4522", "388", 0.3, nullptr},
   });
   const Linhas lines = RegistrosH2(h, Valores());
   ASSERT_EQ(lines.size(), 2u);
+  // clang-format off
   const std::string printer = "BE091234567890123456" "S" "ECF-IF " "EPSON" + Sp(15) + "TM-T81F" + Sp(13);
+  // clang-format on
   // the administrator's CNPJ is written as stored, cut to 14
+  // clang-format off
   EXPECT_EQ(lines[0], "H2" "01.027.058/000" + printer + "000004521" "000000387" "0000000001250" "20240305"
                       "00012345678909" "0000000");
   EXPECT_EQ(lines[1], "H2" "00000000000000" + printer + "000004522" "000000388" "0000000000030" "20240306"
                       "00000000000000" "0000000");
+  // clang-format on
   ExpectLength(lines, 144);
 }
 
 // ---- S2 ---------------------------------------------------------------------
 
 ds::Dataset S2Rows(const std::vector<std::vector<ds::Value>>& rows) {
+  // clang-format off
   return Make({{"NRMESA"}, {"DSCOMANDA"}, {"DATA_ABER"}, {"HORA_ABERTURA"}, {"SITUACAO_MESA"}, {"NRVENDAREST"},
                {"TOTIT", FieldType::Float}},
               rows);
+  // clang-format on
 }
 
 ds::Dataset Coo(const std::vector<std::vector<ds::Value>>& rows) {
@@ -433,18 +466,20 @@ TEST(S2, FullLinesWithTheTableOrAccountAndTheLastDocument) {
   };
   const Linhas lines = RegistrosS2(s2, Valores(), coo);
   ASSERT_EQ(lines.size(), 3u);
+  // clang-format off
   EXPECT_EQ(lines[0], "S2" "12345678000190" "20240305" "140509" "12" + Sp(11) + "0000000005790" "4521" + Sp(5) +
                           "BE091234567890123456");
   EXPECT_EQ(lines[1], "S2" "12345678000190" "20240305" "193000" "COMANDA DO BA" "0000000000000" + Sp(29));
   EXPECT_EQ(lines[2].substr(24), "080001" "MESA 3" + Sp(7) + "0000000123456" "4521" + Sp(5) +
                                      "BE091234567890123456");
+  // clang-format on
   ExpectLength(lines, 85);
   EXPECT_EQ(asked, (std::vector<std::string>{"900001", "900002", "900003"}));
 }
 
 TEST(S2, OnlyAnUpperCaseResPrefixMeansTheTableNumber) {
-  ds::Dataset s2 = S2Rows({{"7", "res 7", "20240305", "14:05:09", "A", "1", 1.0},
-                           {"8", "RESERVA", "20240305", "14:05:09", "A", "2", 1.0}});
+  ds::Dataset s2 = S2Rows(
+      {{"7", "res 7", "20240305", "14:05:09", "A", "1", 1.0}, {"8", "RESERVA", "20240305", "14:05:09", "A", "2", 1.0}});
   const Linhas lines = RegistrosS2(s2, Valores(), [](const std::string&) { return Coo({}); });
   EXPECT_EQ(lines.at(0).substr(30, 13), "res 7" + Sp(8));
   EXPECT_EQ(lines.at(1).substr(30, 13), "8" + Sp(12));
@@ -458,7 +493,9 @@ TEST(S2, NfceLayoutHasABlankCooAndNoSerial) {
     return Coo({{"X", "1"}});
   });
   ASSERT_EQ(lines.size(), 1u);
+  // clang-format off
   EXPECT_EQ(lines[0], "S2" "12345678000190" "20240305" "140509" "12" + Sp(11) + "0000000005790" + Sp(9));
+  // clang-format on
   EXPECT_EQ(lines[0].size(), 65u);
   EXPECT_EQ(asked, 1);
   s2.First();
@@ -473,26 +510,29 @@ TEST(S2, AnOpeningTimeThatIsNotHhMmSsIsRefused) {
 // ---- S3 ---------------------------------------------------------------------
 
 ds::Dataset S3Rows(const std::vector<std::vector<ds::Value>>& rows) {
+  // clang-format off
   return Make({{"NRMESA"}, {"DSCOMANDA"}, {"DATA_ABER"}, {"HORA_ABERTURA"}, {"CDPRODUTO"}, {"CDBARPRODUTO"},
                {"DESCRICAO"}, {"QUANTIDADE", FieldType::Float}, {"UNIDADE"}, {"VALOR_UNITARIO", FieldType::Float},
                {"NRPRODCOMVEN"}},
               rows);
+  // clang-format on
 }
 
 TEST(S3, FullLinesAndQuantities) {
   ds::Dataset s3 = S3Rows({
-      {"12", "RES-FAMILIA", "20240305", "14:05:09", "0000012", "7891234567895", "CERVEJA LATA", 1.5, "UN", 12.0,
-       "1"},
+      {"12", "RES-FAMILIA", "20240305", "14:05:09", "0000012", "7891234567895", "CERVEJA LATA", 1.5, "UN", 12.0, "1"},
       {"3", "COMANDA 44", "20240305", "14:10:00", "0000013", "", "PORCAO DE FRITAS", 0.25, "KG", 39.9, "2"},
       {"3", "COMANDA 44", "20240305", "14:10:00", "0000014", "", "AGUA", 3.0, "GARRAFA", 0.0, "3"},
   });
   const Linhas lines = RegistrosS3(s3, Valores());
   ASSERT_EQ(lines.size(), 3u);
+  // clang-format off
   EXPECT_EQ(lines[0], "S3" "12345678000190" "20240305" "140509" "12" + Sp(11) + "7891234567895 " "CERVEJA LATA" +
                           Sp(88) + "0001500" "UN " "00001200" "3" "2");
   EXPECT_EQ(lines[1].substr(30), "COMANDA 44" + Sp(3) + "0000013" + Sp(7) + "PORCAO DE FRITAS" + Sp(84) +
                                      "0000250" "KG " "00003990" "32");
   EXPECT_EQ(lines[2].substr(157), "0003000" "GAR" "00000000" "32");
+  // clang-format on
   ExpectLength(lines, 177);
 }
 

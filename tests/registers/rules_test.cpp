@@ -17,8 +17,8 @@ TEST(RegisterRules, CounterTextZeroForEmptyAndErroThenInteger) {
     int width;
     const char* expected;
   } cases[] = {
-      {"", 6, "000000"}, {"ERRO", 6, "000000"}, {"0042", 6, "000042"}, {"7", 9, "000000007"},
-      {"123456", 6, "123456"}, {"1234567", 6, "1234567"},  // a longer value stays whole
+      {"", 6, "000000"},     {"ERRO", 6, "000000"},   {"0042", 6, "000042"},
+      {"7", 9, "000000007"}, {"123456", 6, "123456"}, {"1234567", 6, "1234567"},  // a longer value stays whole
   };
   for (const auto& c : cases) EXPECT_EQ(Contador(c.text, c.width), c.expected) << c.text;
   EXPECT_THROW(Contador("erro", 6), kal::EConvertError);  // only the exact "ERRO" reads as 0
@@ -63,9 +63,9 @@ TEST(RegisterRules, BrandAndModelOfARowWithTheTypeTableFallback) {
       {"", 31, "EPSON", "TM-T81F"},
       {"|TM-T900F", 34, "BEMATECH", "TM-T900F"},  // only the empty part comes from the table
       {"DARUMA|", 33, "DARUMA", "TM-T900F"},
-      {"FS700", 24, "DARUMA", "FS700"},           // no bar: all of it is the model
-      {"A|B|C", 0, "A", "B|C"},                    // the first bar splits
-      {"", 20, "", ""},                            // a type outside the table gives nothing
+      {"FS700", 24, "DARUMA", "FS700"},  // no bar: all of it is the model
+      {"A|B|C", 0, "A", "B|C"},          // the first bar splits
+      {"", 20, "", ""},                  // a type outside the table gives nothing
       {"X|123456789012345678901234567890123", 0, "X", "123456789012345678901234567890"},
   };
   for (const auto& c : cases) {
@@ -101,9 +101,9 @@ TEST(RegisterRules, TotalizerCode) {
     double rate;
     const char* code;
   } cases[] = {
-      {"1", 18, "01T1800"},  {"02", 7.5, "02T0750"}, {"3", 12, "03T1200"},
-      {"FF", 0, "F1     "},  {"II", 18, "I1     "}, {"NN", 0, "N1     "},
-      {"XY", 0, "XY     "},  // not a defined code: kept as it stands, width kept
+      {"1", 18, "01T1800"},  {"02", 7.5, "02T0750"}, {"3", 12, "03T1200"}, {"FF", 0, "F1     "},
+      {"II", 18, "I1     "}, {"NN", 0, "N1     "},   {"XY", 0, "XY     "},  // not a defined code: kept as it stands,
+                                                                            // width kept
   };
   for (const auto& c : cases) EXPECT_EQ(CodigoTotalizador(c.seq, c.rate), c.code) << c.seq;
 }
@@ -123,8 +123,8 @@ TEST(RegisterRules, KeysConcatenateTheRowsColumns) {
   f.Add("NRSERIEEFCDOCNF", FieldType::String, 20);
   f.Add("NRSEQECFDOCNF", FieldType::String, 6);
   d.CreateDataSet();
-  d.AppendRecord({"0001", "001", "002", kal::EncodeDateTime(2024, 3, 5, 23, 59, 0), "ICMS", 7.5, 42, "0003",
-                  "P1", "BE0912", "000017"});
+  d.AppendRecord({"0001", "001", "002", kal::EncodeDateTime(2024, 3, 5, 23, 59, 0), "ICMS", 7.5, 42, "0003", "P1",
+                  "BE0912", "000017"});
   d.AppendRecord({"0001", "001", "002", kal::EncodeDate(2024, 3, 5), "ICMS", 18.0, 42, "0003", "P1", "", ""});
   d.First();
   EXPECT_EQ(ChaveReducao(d), "000100100205032024");
@@ -158,8 +158,8 @@ class GroupGuard : public ::testing::Test {
 TEST_F(GroupGuard, StopsAtTheFirstAlteration) {
   AlteracaoEmMemoria m;
   m.marca("VENDA", "NRCUPOMFIS", "K");
-  EXPECT_TRUE(VerificaGrupo(m, {{"VENDA", "NRSERIEIMPVND", "K"}, {"VENDA", "NRCUPOMFIS", "K"},
-                                {"VENDA", "IDSITUVENDA", "K"}}));
+  EXPECT_TRUE(
+      VerificaGrupo(m, {{"VENDA", "NRSERIEIMPVND", "K"}, {"VENDA", "NRCUPOMFIS", "K"}, {"VENDA", "IDSITUVENDA", "K"}}));
   EXPECT_EQ(m.perguntas(), (std::vector<std::string>{"VENDA.NRSERIEIMPVND K", "VENDA.NRCUPOMFIS K"}));
   EXPECT_FALSE(VerificaGrupo(m, {{"VENDA", "NRSERIEIMPVND", "K"}}));
   EXPECT_TRUE(sink.messages.empty());
@@ -169,8 +169,10 @@ TEST_F(GroupGuard, AnErrorEndsTheGroupIsShownOnceAndCountsAsNoAlteration) {
   AlteracaoEmMemoria m;
   m.falhaEm("VENDA", "NRCUPOMFIS", "connection lost");
   m.marca("VENDA", "IDSITUVENDA", "K");  // never asked: the group ended before it
-  EXPECT_FALSE(VerificaGrupo(m, {{"VENDA", "NRSERIEIMPVND", "K"}, {"VENDA", "NRCUPOMFIS", "K"},
-                                 {"VENDA", "IDSITUVENDA", "K"}, {"ITEMVENDA", "QTPRODVEND", "K"}}));
+  EXPECT_FALSE(VerificaGrupo(m, {{"VENDA", "NRSERIEIMPVND", "K"},
+                                 {"VENDA", "NRCUPOMFIS", "K"},
+                                 {"VENDA", "IDSITUVENDA", "K"},
+                                 {"ITEMVENDA", "QTPRODVEND", "K"}}));
   EXPECT_EQ(m.perguntas().size(), 2u);
   ASSERT_EQ(sink.messages.size(), 1u);
   EXPECT_EQ(sink.messages[0].text, "connection lost");
@@ -201,7 +203,7 @@ TEST(AlteracaoPrefetch, OneFetchPerTableAndColumnWithTheAnswersOfSingleQueries) 
   // What the database holds: counter text and column.
   const std::vector<std::pair<std::string, std::string>> counters = {
       {"HTVLVENDANRCUPOMFIS000100142", "NRCUPOMFIS"},
-      {"HTVLVENDANRCUPOMFIS00010014", "OTHER"},       // same text start, another column
+      {"HTVLVENDANRCUPOMFIS00010014", "OTHER"},         // same text start, another column
       {"HTVLVENDANRCUPOMFIS0001001420", "NRCUPOMFIS"},  // a longer key is another record
   };
   std::vector<std::string> fetched;

@@ -114,8 +114,8 @@ TEST_F(Relatorios, TextOfEachReportOnStandardOutput) {
   ASSERT_EQ(transf.status, 0) << transf.err;
   EXPECT_NE(transf.out.find("Mes Origem: CONTA 0457 -> Mesa Destino: 31\r\n"), std::string::npos) << transf.out;
   const Saida param = em(ecf, "relatorio parametros --texto");
-  EXPECT_EQ(param.out, "           Parâmetros de Configuração           \n" + std::string(48, '=') +
-                           "\nPerfil de Requisito: V\n");
+  EXPECT_EQ(param.out,
+            "           Parâmetros de Configuração           \n" + std::string(48, '=') + "\nPerfil de Requisito: V\n");
   const Saida ident = em(nfce, "relatorio identificacao --texto");
   ASSERT_EQ(ident.status, 0) << ident.err;
   EXPECT_NE(ident.out.find("\r\nCNPJ: "), std::string::npos);
@@ -138,7 +138,7 @@ TEST_F(Relatorios, NfceReportsGoToTheNonFiscalPrinterFile) {
     const Saida s = em(nfce, args);
     ASSERT_EQ(s.status, 0) << s.err;
     const std::string novo = ler(arquivo).substr(antes);
-    EXPECT_EQ(novo.rfind("\x1b@\x1bt\x02", 0), 0u);                       // ESC/POS start, code page 850
+    EXPECT_EQ(novo.rfind("\x1b@\x1bt\x02", 0), 0u);                            // ESC/POS start, code page 850
     EXPECT_EQ(novo.substr(novo.size() - 4), std::string("\x1dV\x42\x00", 4));  // the cut
   }
   EXPECT_NE(ler(arquivo).find("Transfer\x88ncia de produtos"), std::string::npos);  // ê in code page 850
@@ -186,7 +186,8 @@ TEST_F(Relatorios, ThePackageExportsTheXmlChecks) {
   const fs::path dir = ecf.parent_path() / "pacote";
   fs::copy(ecf, dir, fs::copy_options::recursive);
   setenv("MENUFISCAL_STATION", dir.c_str(), 1);
-  void* h = dlopen((fs::path(std::getenv("MENUFISCAL_TEST_BIN")) / "libPkg_kal00700.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* h =
+      dlopen((fs::path(std::getenv("MENUFISCAL_TEST_BIN")) / "libPkg_kal00700.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(h, nullptr) << dlerror();
   using Check = bool (*)();
   const auto redz = reinterpret_cast<Check>(dlsym(h, "VerificaXMLREDZ"));
@@ -227,8 +228,9 @@ TEST_F(Relatorios, TheFormRunsTheReportsAndTheXmlCheck) {
   // The NFC-e panel of open tables and its Imprimir.
   const fs::path arquivo = nfce / "ImpressoraNF" / "termica.prn";
   const std::size_t antesNf = ler(arquivo).size();
-  const Saida mesas = em(nfce, "form", "click blbMesasAbertas\nclick btnMesaAberProx\nclick btnMesaAber\n"
-                                       "click btnSairCappta\nkey Esc\n");
+  const Saida mesas = em(nfce, "form",
+                         "click blbMesasAbertas\nclick btnMesaAberProx\nclick btnMesaAber\n"
+                         "click btnSairCappta\nkey Esc\n");
   ASSERT_EQ(mesas.status, 0) << mesas.err;
   EXPECT_NE(ler(arquivo).substr(antesNf).find("Mesa/Conta Cliente Abertas"), std::string::npos);
 }

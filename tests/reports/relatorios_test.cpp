@@ -103,22 +103,21 @@ TEST_F(Relatorios, TransfersTextGroupsByOriginAndDestination) {
                           {"5", "12", "77", "AGUA", 1.5, 1234.5},
                           {"51", "2", "1234567890123456", "PRATO EXECUTIVO DO DIA", 1000.0, 12345678.9}});
   const std::string t = TextoProdutosTransf(d, k48);
-  const std::string esperado =
-      "           Transferência de produtos            \r\n" + std::string(48, '-') + "\r\n" +
-      "Mes Origem: 12 -> Mesa Destino: 5\r\n"
-      "Código  -  Nome Produto   -    Qtde. -  Vr Unit.\r\n"
-      // the name cut to 19, the whole first part brought to 37
-      "000123 REFRIGERANTE LATA 3 2,000      "
-      "   R$ 6,50\r\n"
-      "77 AGUA                1,500          "
-      "R$ 1.234,5\r\n"  // a price longer than 10 is cut as TamFixoR cuts
-      "\r\n"
-      // 5 and 12 are another pair than 51 and 2
-      "Mes Origem: 2 -> Mesa Destino: 51\r\n"
-      "Código  -  Nome Produto   -    Qtde. -  Vr Unit.\r\n"
-      "1234567890123456 PRATO EXECUTIVO DO  "
-      " R$ 12.345.\r\n"
-      "\r\n\r\n";
+  const std::string esperado = "           Transferência de produtos            \r\n" + std::string(48, '-') + "\r\n" +
+                               "Mes Origem: 12 -> Mesa Destino: 5\r\n"
+                               "Código  -  Nome Produto   -    Qtde. -  Vr Unit.\r\n"
+                               // the name cut to 19, the whole first part brought to 37
+                               "000123 REFRIGERANTE LATA 3 2,000      "
+                               "   R$ 6,50\r\n"
+                               "77 AGUA                1,500          "
+                               "R$ 1.234,5\r\n"  // a price longer than 10 is cut as TamFixoR cuts
+                               "\r\n"
+                               // 5 and 12 are another pair than 51 and 2
+                               "Mes Origem: 2 -> Mesa Destino: 51\r\n"
+                               "Código  -  Nome Produto   -    Qtde. -  Vr Unit.\r\n"
+                               "1234567890123456 PRATO EXECUTIVO DO  "
+                               " R$ 12.345.\r\n"
+                               "\r\n\r\n";
   EXPECT_EQ(t, esperado);
   EXPECT_EQ(kal::Utf8Length("Código  -  Nome Produto   -    Qtde. -  Vr Unit."), 48u);
 }
@@ -132,8 +131,8 @@ TEST_F(Relatorios, ConfigurationHeadingByPrinterTypeAndState) {
     const char* perfil;
   };
   const Caso casos[] = {
-      {32, "SC", 48, "\n", "Perfil de Requisito: V"},  {1, "MS", 48, "\n", "Perfil de Requisito: W"},
-      {2, "PI", 48, "\n", "Perfil de Requisito: W"},   {28, "TO", 46, "\n", "Perfil de Requisito: T"},
+      {32, "SC", 48, "\n", "Perfil de Requisito: V"},    {1, "MS", 48, "\n", "Perfil de Requisito: W"},
+      {2, "PI", 48, "\n", "Perfil de Requisito: W"},     {28, "TO", 46, "\n", "Perfil de Requisito: T"},
       {17, "SP", 57, "\n\r", "Perfil de Requisito: ND"}, {25, "sc", 57, "\n\r", "Perfil de Requisito: V"},
       {99, "RJ", 48, "\n", "Perfil de Requisito: ND"},  // outside the table: the 48-column row
   };

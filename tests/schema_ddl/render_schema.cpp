@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
     const auto statements = schema::StoreStatements(schema::Dialect::MSSQL);
     for (std::size_t i = 0; i < statements.size(); ++i) {
       const std::string& s = statements[i];
-      texts.push_back({{"name", "store schema " + std::to_string(i + 1) + ": " + s.substr(0, s.find_first_of("\n("))},
-                       {"sql", s}});
+      texts.push_back(
+          {{"name", "store schema " + std::to_string(i + 1) + ": " + s.substr(0, s.find_first_of("\n("))}, {"sql", s}});
     }
   } catch (const std::exception& e) {
     std::cerr << "render_schema: " << e.what() << "\n";

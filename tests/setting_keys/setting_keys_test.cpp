@@ -18,7 +18,10 @@ TEST(SettingKeys, KnownKeysAndSlips) {
     EXPECT_TRUE(kal::IsKnownSettingKey(key)) << key;
   for (const char* key : {"StringConexTvlX", "ImpNF", "EadKeyFlie", "Database", "ImpNF."})
     EXPECT_FALSE(kal::IsKnownSettingKey(key)) << key;
-  struct Case { const char* slip; const char* meant; };
+  struct Case {
+    const char* slip;
+    const char* meant;
+  };
   for (const Case& c : {Case{"EadKeyFlie", "EadKeyFile"}, Case{"CriptKey", "CriptoKey"},
                         Case{"StringConexTv", "StringConexTvl"}, Case{"decimalseparater", "DecimalSeparator"},
                         Case{"ImpNX.TERMICA", "ImpNF.TERMICA"}, Case{"CodigoNacionalEFC.34", "CodigoNacionalECF.34"},

@@ -27,8 +27,8 @@ class EadCommandTest : public ::testing::Test {
   // Runs menufiscal with its own station directory and no inherited settings.
   int Menufiscal(const std::string& args, std::string* out) {
     return RunCommand("env -u MENUFISCAL_EADKEYFILE -u MENUFISCAL_EADFORM " + Quote(exe_) + " --station " +
-                   Quote(dir_ / "station") + " " + args,
-               out);
+                          Quote(dir_ / "station") + " " + args,
+                      out);
   }
 
   void Keygen() {
@@ -105,13 +105,13 @@ TEST_F(EadCommandTest, DetachedSignatureFileIsCheckedAgainstAllBytes) {
   WriteBytes(sig, "EAD" + sign::SignatureText(ReadBytes(data), sign::PrivateKey::FromPemFile(Private()),
                                               sign::EadForm::Rules));
   std::string out;
-  EXPECT_EQ(Menufiscal("ead verify " + Quote(data) + " --pubkey " + Quote(Public()) + " --detached " + Quote(sig), &out),
-            0)
+  EXPECT_EQ(
+      Menufiscal("ead verify " + Quote(data) + " --pubkey " + Quote(Public()) + " --detached " + Quote(sig), &out), 0)
       << out;
   EXPECT_NE(out.find("rules' form"), std::string::npos) << out;
   WriteBytes(data, ReadBytes(data) + "!");
-  EXPECT_EQ(Menufiscal("ead verify " + Quote(data) + " --pubkey " + Quote(Public()) + " --detached " + Quote(sig), &out),
-            1);
+  EXPECT_EQ(
+      Menufiscal("ead verify " + Quote(data) + " --pubkey " + Quote(Public()) + " --detached " + Quote(sig), &out), 1);
   EXPECT_NE(out.find("MFDFISCAL.txt"), std::string::npos) << out;
 }
 
@@ -131,7 +131,8 @@ TEST_F(EadCommandTest, RefusalsExitOneSayingWhy) {
        "readable by its owner only"},
       {"no key anywhere", "ead sign " + Quote(file), "no EAD signing key"},
       {"no public key anywhere", "ead verify " + Quote(file), "no EAD public key"},
-      {"unsigned file", "ead verify " + Quote(file) + " --pubkey " + Quote(Public()), "does not end with an EAD record"},
+      {"unsigned file", "ead verify " + Quote(file) + " --pubkey " + Quote(Public()),
+       "does not end with an EAD record"},
       {"unknown form", "ead sign " + Quote(file) + " --key " + Quote(Private()) + " --form md5", "rules or pkcs1"},
   };
   for (const Case& c : cases) {

@@ -130,9 +130,9 @@ TEST_F(EadTest, ChangedByteAnywhereIsRejected) {
       const char* what;
       std::size_t at;
     };
-    for (const Change& ch : {Change{"first byte", 0}, Change{"middle of the body", 14},
-                             Change{"CR of the last record", record - 2}, Change{"first signature digit", record + 3},
-                             Change{"last signature digit", good.size() - 1}}) {
+    for (const Change& ch :
+         {Change{"first byte", 0}, Change{"middle of the body", 14}, Change{"CR of the last record", record - 2},
+          Change{"first signature digit", record + 3}, Change{"last signature digit", good.size() - 1}}) {
       SCOPED_TRACE(std::string(ch.what) + ", " + sign::FormName(form));
       std::string bad = good;
       // Another hexadecimal digit inside the record, another letter in the body.
@@ -196,7 +196,8 @@ TEST_F(EadTest, MalformedRecordsSayWhatIsWrong) {
       {"no record", body, "does not end with an EAD record"},
       {"record not last", body + "EAD" + hex + "\r\nU2\r\n", "does not end with an EAD record"},
       {"255 digits", body + "EAD" + hex.substr(1), "has 255 characters after \"EAD\""},
-      {"not a digit", body + "EAD" + hex.substr(0, 10) + "G" + hex.substr(11), "not a hexadecimal digit at position 14"},
+      {"not a digit", body + "EAD" + hex.substr(0, 10) + "G" + hex.substr(11),
+       "not a hexadecimal digit at position 14"},
       {"signed by another key", body + "EAD" + otherKeySignature(), "signed with another key"},
       // Another body's signature: a fresh key's signature could lie above this modulus.
       {"signature of other contents", body + "EAD" + sign::SignatureText("U1124\r\n", Key(), EadForm::Rules),
@@ -263,11 +264,14 @@ TEST_F(EadTest, KeySettingErrorsNameTheSettingNeverTheDigits) {
       {"nothing set", {}, "no EAD signing key"},
       {"modulus alone", {{"EadKeyModulus", n}}, "EadKeyPrivateExponent is missing"},
       {"short modulus", {{"EadKeyModulus", n.substr(2)}, {"EadKeyPrivateExponent", d}}, "setting EadKeyModulus"},
-      {"not hexadecimal", {{"EadKeyModulus", n}, {"EadKeyPrivateExponent", d.substr(1) + "Z"}},
+      {"not hexadecimal",
+       {{"EadKeyModulus", n}, {"EadKeyPrivateExponent", d.substr(1) + "Z"}},
        "setting EadKeyPrivateExponent holds a character that is not a hexadecimal digit at position 256"},
-      {"wrong public exponent", {{"EadKeyModulus", n}, {"EadKeyPrivateExponent", d}, {"EadKeyPublicExponent", "10003"}},
+      {"wrong public exponent",
+       {{"EadKeyModulus", n}, {"EadKeyPrivateExponent", d}, {"EadKeyPublicExponent", "10003"}},
        "do not form one RSA key"},
-      {"small public exponent", {{"EadKeyModulus", n}, {"EadKeyPrivateExponent", d}, {"EadKeyPublicExponent", "3"}},
+      {"small public exponent",
+       {{"EadKeyModulus", n}, {"EadKeyPrivateExponent", d}, {"EadKeyPublicExponent", "3"}},
        "public exponent 3; the EAD signature needs a public exponent of at least 65537"},
       {"file and numbers", {{"EadKeyFile", keys_.privateFile.string()}, {"EadKeyModulus", n}}, "not both"},
       {"missing file", {{"EadKeyFile", "no such key.pem"}}, "no such key.pem"},
@@ -337,9 +341,11 @@ TEST_F(EadTest, FailuresLeaveTheFileAsItWas) {
   };
   const std::string signedText = body + "EAD" + sign::SignatureText(body, Key(), EadForm::Rules);
   const std::vector<Case> cases = {
+      // clang-format off
       {"already signed", signedText, {{"EadKeyFile", keys_.privateFile.string()}}, "1", "already ends with an EAD record"},
       {"unknown form", body, {{"EadKeyFile", keys_.privateFile.string()}, {"EadForm", "sha256"}}, "1",
        "must be rules or pkcs1"},
+      // clang-format on
       {"no key", body, {}, "1", "no EAD signing key"},
       {"unknown mode", body, {{"EadKeyFile", keys_.privateFile.string()}}, "S", "mode must be \"0\" or \"1\""},
   };

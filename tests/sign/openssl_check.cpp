@@ -56,15 +56,15 @@ std::string ReadBytes(const fs::path& file) {
 
 std::string HexToBytes(const std::string& hex) {
   std::string r;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-    r += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) r += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   return r;
 }
 
 OpensslKeyPair MakeOpensslKeyPair(const fs::path& dir) {
   OpensslKeyPair k{dir / "private.pem", dir / "public.pem"};
   std::string out;
-  if (RunCommand("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out " + Quote(k.privateFile), &out) != 0 ||
+  if (RunCommand("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out " + Quote(k.privateFile), &out) !=
+          0 ||
       RunCommand("openssl pkey -in " + Quote(k.privateFile) + " -pubout -out " + Quote(k.publicFile), &out) != 0)
     throw std::runtime_error("openssl could not make a key pair: " + out);
   fs::permissions(k.privateFile, fs::perms::owner_read | fs::perms::owner_write);
@@ -86,8 +86,8 @@ std::string OpensslRecover(const fs::path& work, const fs::path& publicKey, cons
   fs::remove(out);
   std::string log;
   if (RunCommand("openssl pkeyutl -verifyrecover -pubin -inkey " + Quote(publicKey) +
-              " -pkeyopt rsa_padding_mode:none -in " + Quote(sig) + " -out " + Quote(out),
-          &log) != 0)
+                     " -pkeyopt rsa_padding_mode:none -in " + Quote(sig) + " -out " + Quote(out),
+                 &log) != 0)
     return "";
   return ReadBytes(out);
 }
@@ -105,8 +105,8 @@ bool OpensslChecksPkcs1Form(const fs::path& work, const fs::path& publicKey, con
   WriteBytes(in, body);
   WriteBytes(sig, HexToBytes(signatureHex));
   std::string out;
-  const int rc = RunCommand("openssl dgst -md5 -verify " + Quote(publicKey) + " -signature " + Quote(sig) + " " + Quote(in),
-                     &out);
+  const int rc =
+      RunCommand("openssl dgst -md5 -verify " + Quote(publicKey) + " -signature " + Quote(sig) + " " + Quote(in), &out);
   return rc == 0 && out.find("Verified OK") != std::string::npos;
 }
 

@@ -6,9 +6,9 @@
 // records is not valid.
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <openssl/core_names.h>
 
 #include <cstdio>
 
@@ -65,10 +65,11 @@ TEST(WeakKeys, AForgedSignatureUnderExponentThreeIsRefused) {
   TempDir dir;
   const fs::path priv = dir / "e3.pem", pub = dir / "e3_public.pem";
   std::string out;
-  ASSERT_EQ(RunCommand("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -pkeyopt rsa_keygen_pubexp:3 -out " +
-                           Quote(priv) + " && openssl pkey -in " + Quote(priv) + " -pubout -out " + Quote(pub),
-                       &out),
-            0)
+  ASSERT_EQ(
+      RunCommand("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -pkeyopt rsa_keygen_pubexp:3 -out " +
+                     Quote(priv) + " && openssl pkey -in " + Quote(priv) + " -pubout -out " + Quote(pub),
+                 &out),
+      0)
       << out;
   fs::permissions(priv, fs::perms::owner_read | fs::perms::owner_write);
 

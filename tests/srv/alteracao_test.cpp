@@ -43,14 +43,17 @@ TEST_P(Alteracao, TriggerCounterRules) {
   };
   const std::vector<Step> steps = {
       {"null quantity to 0 is no change", "QTTOTALESTOQ = 0", {}, ""},
-      {"a quantity change", "QTTOTALESTOQ = 5", {},
-       "HTVLPOSESTATUQTTOTALESTOQ000110|HTVLPOSESTATUQTTOTALESTOQ000111"},
+      {"a quantity change", "QTTOTALESTOQ = 5", {}, "HTVLPOSESTATUQTTOTALESTOQ000110|HTVLPOSESTATUQTTOTALESTOQ000111"},
       {"last movement from null", "DTULTMOVIMEN = :D", {{"D", At("2024-01-10 10:00:00")}}, ""},
-      {"last movement changed", "DTULTMOVIMEN = :D", {{"D", At("2024-01-11 10:00:00")}},
+      {"last movement changed",
+       "DTULTMOVIMEN = :D",
+       {{"D", At("2024-01-11 10:00:00")}},
        "HTVLPOSESTATUDTULTMOVIMEN000110|HTVLPOSESTATUDTULTMOVIMEN000111"},
       {"last movement to null", "DTULTMOVIMEN = NULL", {}, ""},
       {"stock instant from null", "DTHOMOLOGATVL = :D", {{"D", At("2024-01-15 08:05:00")}}, ""},
-      {"stock instant changed", "DTHOMOLOGATVL = :D", {{"D", At("2024-01-16 23:50:07")}},
+      {"stock instant changed",
+       "DTHOMOLOGATVL = :D",
+       {{"D", At("2024-01-16 23:50:07")}},
        "HTVLPOSESTATUDTHOMOLOGATVL000120240116235007"},
       {"same values again", "QTTOTALESTOQ = 5, DTHOMOLOGATVL = :D", {{"D", At("2024-01-16 23:50:07")}}, ""},
   };
@@ -94,8 +97,10 @@ TEST_P(Alteracao, StockInstantCounterIsReplacedPerBranch) {
 }
 
 TEST_P(Alteracao, CountersAreMatchedInUpperCaseAndTheKeyExactly) {
-  store().exec("INSERT INTO NOVOCODIGO (CDCONTADOR, NRSEQUENCIAL) VALUES ('HTVLPRODUTOCDPRODUTO**********', 'CDPRODUTO')");
-  store().exec("INSERT INTO NOVOCODIGO (CDCONTADOR, NRSEQUENCIAL) VALUES ('HTVLITEMVENDAQTPRODVEND0001001abc', 'QTPRODVEND')");
+  store().exec(
+      "INSERT INTO NOVOCODIGO (CDCONTADOR, NRSEQUENCIAL) VALUES ('HTVLPRODUTOCDPRODUTO**********', 'CDPRODUTO')");
+  store().exec(
+      "INSERT INTO NOVOCODIGO (CDCONTADOR, NRSEQUENCIAL) VALUES ('HTVLITEMVENDAQTPRODVEND0001001abc', 'QTPRODVEND')");
   struct Case {
     const char* tabela;
     const char* campo;

@@ -41,11 +41,13 @@ class Estoque : public StoreTest {
   }
   void item(const std::string& caixa, const std::string& seq, const std::string& nr, const std::string& produto,
             double qt, double preco, ds::Value desconto, ds::Value acrescimo, ds::Value marca = nullptr) {
+    // clang-format off
     store().exec(
         "INSERT INTO ITEMVENDA (CDFILIAL, CDCAIXA, NRSEQVENDA, NRSEQUITVEND, CDPRODUTO, QTPRODVEND, VRUNITVEND, "
         "VRDESITVEND, VRACRITVEND, CDFILIALEST) VALUES ('0001', :C, :S, :N, :P, :Q, :U, :D, :A, :M)",
         {{"C", caixa}, {"S", seq}, {"N", nr}, {"P", produto}, {"Q", qt}, {"U", preco}, {"D", desconto},
          {"A", acrescimo}, {"M", marca}});
+    // clang-format on
   }
   // CDPRODUTO:QT:VR of every stock row, ordered.
   std::string stock() {
@@ -71,12 +73,13 @@ class Estoque : public StoreTest {
   // A trigger that refuses every update of the table, in the engine's own SQL.
   void blockUpdates(const std::string& table) {
     if (srvtest::IsPostgres(GetParam())) {
-      store().conn().ExecDirect("CREATE FUNCTION FN_BLOQUEIO() RETURNS trigger AS $$ BEGIN "
-                                "RAISE EXCEPTION 'alteracao bloqueada'; END $$ LANGUAGE plpgsql",
-                                "test");
-      store().conn().ExecDirect("CREATE TRIGGER T_BLOQUEIO BEFORE UPDATE ON " + table +
-                                    " FOR EACH ROW EXECUTE FUNCTION FN_BLOQUEIO()",
-                                "test");
+      store().conn().ExecDirect(
+          "CREATE FUNCTION FN_BLOQUEIO() RETURNS trigger AS $$ BEGIN "
+          "RAISE EXCEPTION 'alteracao bloqueada'; END $$ LANGUAGE plpgsql",
+          "test");
+      store().conn().ExecDirect(
+          "CREATE TRIGGER T_BLOQUEIO BEFORE UPDATE ON " + table + " FOR EACH ROW EXECUTE FUNCTION FN_BLOQUEIO()",
+          "test");
     } else {
       store().conn().ExecDirect("CREATE TRIGGER T_BLOQUEIO BEFORE UPDATE ON " + table +
                                     " BEGIN SELECT RAISE(ABORT, 'alteracao bloqueada'); END",
@@ -105,7 +108,10 @@ TEST_P(Estoque, StockInstantOfTheLastDay) {
     const char* expected;
   };
   const Case cases[] = {
-      {"earliest document before the first sale", {"08:05:00", "09:00:00"}, {"08:10:00", "11:00:00"}, {"23:50:00"},
+      {"earliest document before the first sale",
+       {"08:05:00", "09:00:00"},
+       {"08:10:00", "11:00:00"},
+       {"23:50:00"},
        "16/01/2024 08:05:00"},
       {"nothing on the day: now", {}, {}, {}, "20/01/2024 10:11:12"},
       {"a reduction earlier than the first sale", {}, {"08:10:00"}, {"07:00:00"}, "16/01/2024 07:00:00"},
@@ -127,20 +133,23 @@ TEST_P(Estoque, StockInstantOfTheLastDay) {
     store().exec("DELETE FROM REDUCAOZ");
     store().exec("DELETE FROM NOVOCODIGO");
     for (const auto& t : c.docs)
-      store().exec("INSERT INTO DOCNFISCECF (NRSERIEEFCDOCNF, NRSEQECFDOCNF, DTHRFINEMISEFC, DTMOVIDOCNFIS) "
-                   "VALUES ('BE01', :S, :F, :M)",
-                   {{"S", std::to_string(++n)}, {"F", At("2024-01-16 " + t)}, {"M", At("2024-01-16 00:00:00")}});
+      store().exec(
+          "INSERT INTO DOCNFISCECF (NRSERIEEFCDOCNF, NRSEQECFDOCNF, DTHRFINEMISEFC, DTMOVIDOCNFIS) "
+          "VALUES ('BE01', :S, :F, :M)",
+          {{"S", std::to_string(++n)}, {"F", At("2024-01-16 " + t)}, {"M", At("2024-01-16 00:00:00")}});
     for (const auto& t : c.sales) venda("001", std::to_string(++n), "O", "BE01", At("2024-01-16 " + t));
     for (const auto& t : c.reds)
-      store().exec("INSERT INTO REDUCAOZ (CDFILIAL, CDCAIXA, NRECFREDZ, DTREDUCAOZ, NRSERIEREDZ, DTEMISREDZ) "
-                   "VALUES ('0001', '001', :N, :D, 'BE01', :E)",
-                   {{"N", std::to_string(++n)}, {"D", At("2024-01-16 00:00:00")}, {"E", At("2024-01-16 " + t)}});
+      store().exec(
+          "INSERT INTO REDUCAOZ (CDFILIAL, CDCAIXA, NRECFREDZ, DTREDUCAOZ, NRSERIEREDZ, DTEMISREDZ) "
+          "VALUES ('0001', '001', :N, :D, 'BE01', :E)",
+          {{"N", std::to_string(++n)}, {"D", At("2024-01-16 00:00:00")}, {"E", At("2024-01-16 " + t)}});
     // What another printer or another day holds changes nothing.
     venda("001", std::to_string(++n), "O", "BE99", At("2024-01-16 00:01:00"));
     venda("001", std::to_string(++n), "O", "BE01", At("2024-01-15 00:01:00"), At("2024-01-15 00:00:00"));
-    store().exec("INSERT INTO REDUCAOZ (CDFILIAL, CDCAIXA, NRECFREDZ, DTREDUCAOZ, NRSERIEREDZ, DTEMISREDZ) "
-                 "VALUES ('0001', '001', :N, :D, 'BE01', :E)",
-                 {{"N", std::to_string(++n)}, {"D", At("2024-01-15 00:00:00")}, {"E", At("2024-01-15 00:02:00")}});
+    store().exec(
+        "INSERT INTO REDUCAOZ (CDFILIAL, CDCAIXA, NRECFREDZ, DTREDUCAOZ, NRSERIEREDZ, DTEMISREDZ) "
+        "VALUES ('0001', '001', :N, :D, 'BE01', :E)",
+        {{"N", std::to_string(++n)}, {"D", At("2024-01-15 00:00:00")}, {"E", At("2024-01-15 00:02:00")}});
 
     const std::string instant = ok(srv::getDataHoraEstoque("BE01", "16/01/2024"));
     EXPECT_EQ(instant, c.expected) << c.what;
@@ -218,8 +227,8 @@ TEST_P(Estoque, EveryFailedStepOfTheReinstallKeepsTheTriggers) {
     store().exec("UPDATE POSESTATU SET QTTOTALESTOQ = QTTOTALESTOQ + 1");
     EXPECT_EQ(store().counters(), "HTVLPOSESTATUQTTOTALESTOQ0001100") << name;
   }
-  for (const char* step : {"acmRetiraTriggerHomologa", "acmDataEstoque", "acmHomologaPosEstAtuSQL",
-                           "adqTriggerHomologa"})
+  for (const char* step :
+       {"acmRetiraTriggerHomologa", "acmDataEstoque", "acmHomologaPosEstAtuSQL", "adqTriggerHomologa"})
     EXPECT_NE(std::find(failed.begin(), failed.end(), step), failed.end()) << step << " was never failed";
   // A store without its triggers is told apart.
   srv::DropTriggerHomologa();
@@ -240,8 +249,9 @@ TEST_P(Estoque, NfceInstantIsTheLastTurnAndIsRecorded) {
   store().exec("UPDATE POSESTATU SET DTHOMOLOGATVL = :D", {{"D", At("2024-01-14 08:00:00")}});
   srv::InstallTriggerHomologa();
   EXPECT_EQ(ok(srv::getDataEstoqueNfce()), "16/01/2024");
-  EXPECT_EQ(store().scalar("SELECT COUNT(*) FROM POSESTATU WHERE DTHOMOLOGATVL = :D", {{"D", At("2024-01-16 00:00:00")}}),
-            "1");
+  EXPECT_EQ(
+      store().scalar("SELECT COUNT(*) FROM POSESTATU WHERE DTHOMOLOGATVL = :D", {{"D", At("2024-01-16 00:00:00")}}),
+      "1");
   // The trigger stays in place: the change of the instant is recorded.
   std::string data;
   ASSERT_TRUE(srv::getDataAlterada("0001", data));
@@ -278,6 +288,7 @@ class ProductSelection : public Estoque {
     Estoque::SetUp();
     if (IsSkipped()) return;
     auto produto = [&](const std::string& cd, int nivel, const char* ativo, const char* nomeFiscal) {
+      // clang-format off
       store().exec(
           "INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, CDNVPRODUTO, NMPRODUTO, NMPRODIMPFIS, SGUNIDADE, "
           "CDBARPRODUTO, CDCEST, CDCLASFISC, IDPESAPROD, IDPRODATIVPR) "
@@ -285,6 +296,7 @@ class ProductSelection : public Estoque {
           {{"C", cd}, {"A", "9" + cd}, {"N", nivel}, {"M", "Produto " + cd},
            {"F", nomeFiscal ? ds::Value(nomeFiscal) : ds::Value()}, {"B", "789" + cd},
            {"T", ativo ? ds::Value(ativo) : ds::Value()}});
+      // clang-format on
     };
     produto("G1", 1, "S", nullptr);  // a node of the tree, not a product
     produto("P1", 2, "S", "REFRIGERANTE LATA");
@@ -303,7 +315,8 @@ class ProductSelection : public Estoque {
     // Recipes and the stock family add no rows.
     store().exec("INSERT INTO ROTFABRICA (CDPRODUTO, CDSUBPRODUTO, QTSUBPRODROT) VALUES ('P1', 'P2', 1)");
     store().exec("INSERT INTO ROTFABRICA (CDPRODUTO, CDSUBPRODUTO, QTSUBPRODROT) VALUES ('P1', 'P3', 2)");
-    store().exec("INSERT INTO ROTFABLOCAL (CDFILIAL, CDPRODUTO, CDSUBPRODLOC, QTSUBPRODLOC) VALUES ('0001', 'P1', 'P2', 1)");
+    store().exec(
+        "INSERT INTO ROTFABLOCAL (CDFILIAL, CDPRODUTO, CDSUBPRODLOC, QTSUBPRODLOC) VALUES ('0001', 'P1', 'P2', 1)");
     store().exec("INSERT INTO FAMSALDOPROD (CDFILIAL, CDPRODUTO, CDFAMILISALD) VALUES ('0001', 'P1', 'F1')");
   }
   void branch(const char* usaModelo, const char* grupo, const char* segmento) {
@@ -424,11 +437,12 @@ TEST_P(Baixa, DeductsOnceAndMarksWhatItDeducted) {
   EXPECT_EQ(stock(), afterFirst);
   EXPECT_EQ(store().scalar("SELECT CDLOCALESTOQ || NRLOTEESTQ || NRSUBLOTE FROM POSESTATU WHERE CDPRODUTO = '200'"),
             "111");
-  EXPECT_EQ(kal::DateTimeToStr(std::get<ds::Dataset>(srv::PacketService(
-                                   "adqPosEstAtu", srv::ErrorForm::E, {{"P_CDFILIAL", "0001"}, {"P_CDPRODUTO", "200"}}))
-                                   .FieldByName("DTPOSIESTQ")
-                                   .AsDateTime()),
-            "16/01/2024 22:00:00");
+  EXPECT_EQ(
+      kal::DateTimeToStr(std::get<ds::Dataset>(srv::PacketService("adqPosEstAtu", srv::ErrorForm::E,
+                                                                  {{"P_CDFILIAL", "0001"}, {"P_CDPRODUTO", "200"}}))
+                             .FieldByName("DTPOSIESTQ")
+                             .AsDateTime()),
+      "16/01/2024 22:00:00");
   EXPECT_EQ(marked("001"), "1/1 1/2 2/1 4/1");
   EXPECT_EQ(marked("002"), "");
   // Each deduction is recorded by the trigger, the new row too.

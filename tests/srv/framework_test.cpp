@@ -33,8 +33,8 @@ TEST_P(Framework, EmptyResultCarriesEveryColumnInUpperCase) {
   EXPECT_EQ(d.FieldByName("NRSERIEIMPRPERS").Size(), 30);
   std::vector<std::string> names;
   for (int i = 0; i < d.FieldCount(); ++i) names.push_back(d.Fields(i).FieldName());
-  EXPECT_EQ(names, (std::vector<std::string>{"CDFILIAL", "NRSERIEIMPRPERS", "NRECFIMPRPERS", "CDCAIXA",
-                                             "DSMODMARCAECF"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"CDFILIAL", "NRSERIEIMPRPERS", "NRECFIMPRPERS", "CDCAIXA", "DSMODMARCAECF"}));
 }
 
 TEST_P(Framework, DeclaredTypesAndTheScalarPattern) {
@@ -71,10 +71,12 @@ TEST_P(Framework, DeclaredTypesAndTheScalarPattern) {
 }
 
 TEST_P(Framework, AlmoxarifeOfAShop) {
-  store().exec("INSERT INTO LOJA (CDFILIAL, CDLOJA, NMLOJA, CDALMOXARIFE, CDLOCALESTOQ) VALUES "
-               "('0001', '01', 'Salao', '3', '9')");
-  store().exec("INSERT INTO LOJA (CDFILIAL, CDLOJA, NMLOJA, CDALMOXARIFE, CDLOCALESTOQ) VALUES "
-               "('0001', '02', 'Balcao', '4', NULL)");
+  store().exec(
+      "INSERT INTO LOJA (CDFILIAL, CDLOJA, NMLOJA, CDALMOXARIFE, CDLOCALESTOQ) VALUES "
+      "('0001', '01', 'Salao', '3', '9')");
+  store().exec(
+      "INSERT INTO LOJA (CDFILIAL, CDLOJA, NMLOJA, CDALMOXARIFE, CDLOCALESTOQ) VALUES "
+      "('0001', '02', 'Balcao', '4', NULL)");
   struct Case {
     const char* loja;
     const char* almox;
@@ -142,18 +144,19 @@ TEST_P(Framework, ParametersAreBoundByNameOnly) {
   ASSERT_TRUE(std::holds_alternative<srv::Empty>(srv::getAlmoxarife(hostile, "01", almox, local)));
   EXPECT_EQ(almox, "");
   // A date-time parameter given a text that is no date: an error text, not a crash.
-  const srv::Packet p = srv::PacketService("adqDTReducao", srv::ErrorForm::E,
-                                           {{"P_NRSERIEECF", "X"}, {"P_DATA", "31/02/2024"}});
+  const srv::Packet p =
+      srv::PacketService("adqDTReducao", srv::ErrorForm::E, {{"P_NRSERIEECF", "X"}, {"P_DATA", "31/02/2024"}});
   ASSERT_TRUE(std::holds_alternative<kal::ErrorText>(p));
   EXPECT_EQ(std::get<kal::ErrorText>(p).text, "'31/02/2024' is not a valid date and time");
 }
 
 TEST_P(Framework, TextPeriodSelectsWholeDaysAndPacketsAreCopies) {
-  for (const char* day : {"2024-01-24 23:59:00", "2024-01-25 00:00:00", "2024-01-31 12:00:00",
-                          "2024-02-05 23:59:59", "2024-02-06 00:00:00"}) {
-    store().exec("INSERT INTO REDUCAOZ (CDFILIAL, CDCAIXA, NRECFREDZ, DTREDUCAOZ, NRSERIEREDZ) "
-                 "VALUES ('0001', '001', '001', :D, 'BE0001')",
-                 {{"D", At(day)}});
+  for (const char* day : {"2024-01-24 23:59:00", "2024-01-25 00:00:00", "2024-01-31 12:00:00", "2024-02-05 23:59:59",
+                          "2024-02-06 00:00:00"}) {
+    store().exec(
+        "INSERT INTO REDUCAOZ (CDFILIAL, CDCAIXA, NRECFREDZ, DTREDUCAOZ, NRSERIEREDZ) "
+        "VALUES ('0001', '001', '001', :D, 'BE0001')",
+        {{"D", At(day)}});
   }
   const srv::Packet first = srv::getPrimRedz("25/01/2024", "05/02/2024", "BE0001");
   ASSERT_TRUE(std::holds_alternative<ds::Dataset>(first)) << std::get<kal::ErrorText>(first).text;
@@ -169,8 +172,9 @@ TEST_P(Framework, TextPeriodSelectsWholeDaysAndPacketsAreCopies) {
 }
 
 TEST_P(Framework, VerificaMovCaixa) {
-  store().exec("INSERT INTO MOVCAIXA (CDFILIAL, CDCAIXA, NRSEQMOVCAIXA, IDTIPOMOVIVE, VRMOVIVEND, NRSEQVENDA) "
-               "VALUES ('0001', '001', '1', 'E', 10, '55')");
+  store().exec(
+      "INSERT INTO MOVCAIXA (CDFILIAL, CDCAIXA, NRSEQMOVCAIXA, IDTIPOMOVIVE, VRMOVIVEND, NRSEQVENDA) "
+      "VALUES ('0001', '001', '1', 'E', 10, '55')");
   EXPECT_FALSE(srv::VerificaMovCaixa("0001", "001", "55"));
   EXPECT_TRUE(srv::VerificaMovCaixa("0001", "001", "56"));
   EXPECT_TRUE(srv::VerificaMovCaixa("0001", "002", "55"));
@@ -216,12 +220,9 @@ TEST_P(Framework, DateTextsOfADateColumn) {
   if (GetParam() != srvtest::Engine::SQLite) GTEST_SKIP() << "only SQLite stores free text in a date column";
   store().exec("CREATE TABLE DATASLIVRES (N INTEGER, D DATETIME)");
   const std::vector<std::pair<std::string, kal::TDateTime>> cases = {
-      {"2024-03-01 10:11:12", At("2024-03-01 10:11:12")},
-      {"2024-03-01", At("2024-03-01 00:00:00")},
-      {"2024-02-30 10:00:00", At("2024-03-01 10:00:00")},
-      {"2024-03-01 10:11:12.750", At("2024-03-01 10:11:12")},
-      {"2024-03-01T10:11:12", At("2024-03-01 00:00:00")},
-      {"2024-12-31 23:59:60", At("2025-01-01 00:00:00")},
+      {"2024-03-01 10:11:12", At("2024-03-01 10:11:12")},        {"2024-03-01", At("2024-03-01 00:00:00")},
+      {"2024-02-30 10:00:00", At("2024-03-01 10:00:00")},        {"2024-03-01 10:11:12.750", At("2024-03-01 10:11:12")},
+      {"2024-03-01T10:11:12", At("2024-03-01 00:00:00")},        {"2024-12-31 23:59:60", At("2025-01-01 00:00:00")},
       {"10:11:12", kal::EncodeDateTime(1900, 1, 1, 10, 11, 12)},
   };
   for (std::size_t i = 0; i < cases.size(); ++i)

@@ -36,8 +36,7 @@ TEST(Dialect, MacrosRenderPerDialect) {
       {"@TRUNC2(Q * V)", "ROUND(Q * V, 2, 1)", "TRUNC(Q * V, 2)", "TRUNC(ROUND(CAST(Q * V AS NUMERIC), 6), 2)",
        "(CAST(ROUND((Q * V) * 100, 6) AS INTEGER) / 100.0)"},
       {"@CONCAT(A, 'x', B)", "(A + 'x' + B)", "(A || 'x' || B)", "(A || 'x' || B)", "(A || 'x' || B)"},
-      {"@STARTS(:P_TABELA)", "(:P_TABELA + '%')", "(:P_TABELA || '%')", "(:P_TABELA || '%')",
-       "(:P_TABELA || '%')"},
+      {"@STARTS(:P_TABELA)", "(:P_TABELA + '%')", "(:P_TABELA || '%')", "(:P_TABELA || '%')", "(:P_TABELA || '%')"},
       {"@TODATE(:P)", "CONVERT(DATETIME, :P, 103)", "TO_DATE(:P, 'DD/MM/YYYY')", "TO_DATE(:P, 'DD/MM/YYYY')",
        "date(substr(:P, 7, 4) || '-' || substr(:P, 4, 2) || '-' || substr(:P, 1, 2))"},
       {"@SUBSTR(K, 23, 3)", "SUBSTRING(K, 23, 3)", "SUBSTR(K, 23, 3)", "SUBSTR(K, 23, 3)", "SUBSTR(K, 23, 3)"},
@@ -62,7 +61,7 @@ TEST(Dialect, MacrosRenderPerDialect) {
 
 TEST(Dialect, BadTemplatesNameTheMacro) {
   const std::pair<const char*, const char*> cases[] = {
-      {"@NVLL(a, b)", "@NVLL"},        {"@NVL(a)", "@NVL takes 2"},   {"@DAY(a, b)", "@DAY takes 1"},
+      {"@NVLL(a, b)", "@NVLL"},          {"@NVL(a)", "@NVL takes 2"},  {"@DAY(a, b)", "@DAY takes 1"},
       {"@NVL(a, b", "after macro @NVL"}, {"@NOW(x)", "@NOW takes no"}, {"@CONCAT(a)", "@CONCAT takes two"},
       {"'unclosed", "unclosed quote"},
   };
@@ -99,9 +98,10 @@ TEST(Parameters, RepeatsRenamedForOdbcAndKeptOtherwise) {
   const char* sql = "A = :P_CDFILIAL OR B = :P_CDFILIAL OR C = :P_CDCAIXA OR D = :P_CDFILIAL";
   const auto odbc = srv::sql::PrepareParameters(sql, true);
   EXPECT_EQ(odbc.sql, "A = :P_CDFILIAL OR B = :P_CDFILIAL_2 OR C = :P_CDCAIXA OR D = :P_CDFILIAL_3");
-  const std::vector<std::pair<std::string, std::string>> binds = {
-      {"P_CDFILIAL", "P_CDFILIAL"}, {"P_CDFILIAL_2", "P_CDFILIAL"}, {"P_CDCAIXA", "P_CDCAIXA"},
-      {"P_CDFILIAL_3", "P_CDFILIAL"}};
+  const std::vector<std::pair<std::string, std::string>> binds = {{"P_CDFILIAL", "P_CDFILIAL"},
+                                                                  {"P_CDFILIAL_2", "P_CDFILIAL"},
+                                                                  {"P_CDCAIXA", "P_CDCAIXA"},
+                                                                  {"P_CDFILIAL_3", "P_CDFILIAL"}};
   EXPECT_EQ(odbc.binds, binds);
 
   const auto named = srv::sql::PrepareParameters(sql, false);
@@ -150,9 +150,9 @@ TEST(Catalogue, OracleVariantRendersInEverySyntax) {
     EXPECT_EQ(srv::sql::Render(s, d)[0], d == Dialect::Oracle ? oracle[0] : main[0]);
   }
   // An entry without one has no Oracle template to ask for.
-  EXPECT_THROW(srv::sql::Render(srv::sql::TheCatalogue().at("adqMaxDTTurCaixa"), Dialect::SQLite,
-                                srv::sql::Variant::Oracle),
-               std::invalid_argument);
+  EXPECT_THROW(
+      srv::sql::Render(srv::sql::TheCatalogue().at("adqMaxDTTurCaixa"), Dialect::SQLite, srv::sql::Variant::Oracle),
+      std::invalid_argument);
 }
 
 TEST(Catalogue, TriggerTextsExistPerDialectAsTheKindChoosesThem) {

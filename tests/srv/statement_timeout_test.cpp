@@ -28,7 +28,6 @@ TEST_P(StatementTimeout, TheServerEndsALongStatement) {
   EXPECT_EQ(store().scalar("SELECT 1"), "1");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, StatementTimeout, ::testing::ValuesIn(srvtest::kEngines),
-                         srvtest::EngineParamName);
+INSTANTIATE_TEST_SUITE_P(Engines, StatementTimeout, ::testing::ValuesIn(srvtest::kEngines), srvtest::EngineParamName);
 
 }  // namespace

@@ -114,8 +114,8 @@ void Store::make() {
       connection_ = schemaConn.ConnectionString;
     } else {
       connection_ = "odbc://DRIVER={PostgreSQL Unicode};SERVER=" + pgValue(base, "host") +
-                    ";PORT=" + pgValue(base, "port") + ";DATABASE=" + pgDatabase_ +
-                    ";UID=" + pgValue(base, "user") + ";PWD=";
+                    ";PORT=" + pgValue(base, "port") + ";DATABASE=" + pgDatabase_ + ";UID=" + pgValue(base, "user") +
+                    ";PWD=";
     }
   } else {
     const std::filesystem::path file = dir_ / "loja.db";
@@ -124,8 +124,8 @@ void Store::make() {
     schemaConn.ConnectionString = "sqlite3://db=" + file.string();
     schemaConn.SetConnected(true);
     runDdl(schemaConn, schema::Dialect::SQLite);
-    connection_ = engine_ == Engine::SQLite ? schemaConn.ConnectionString
-                                           : "odbc://DRIVER={SQLite3};Database=" + file.string();
+    connection_ =
+        engine_ == Engine::SQLite ? schemaConn.ConnectionString : "odbc://DRIVER={SQLite3};Database=" + file.string();
   }
 
   // The data module connects as the module does: through the setting.
@@ -150,8 +150,7 @@ void Store::release() {
       admin.ConnectionString = "postgresql://" + PgBaseConnection();
       admin.SetConnected(true);
       admin.ExecDirect("DROP DATABASE IF EXISTS " + pgDatabase_ + " WITH (FORCE)", "drop database");
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
   }
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);

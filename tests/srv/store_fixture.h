@@ -24,8 +24,7 @@ bool IsPostgres(Engine e);
 bool IsOdbc(Engine e);
 
 // The engines every store test runs on.
-inline constexpr Engine kEngines[] = {Engine::SQLite, Engine::PostgreSQL, Engine::OdbcSQLite,
-                                      Engine::OdbcPostgreSQL};
+inline constexpr Engine kEngines[] = {Engine::SQLite, Engine::PostgreSQL, Engine::OdbcSQLite, Engine::OdbcPostgreSQL};
 
 // The throw-away server's connection, or empty when the variable is absent.
 std::string PgBaseConnection();

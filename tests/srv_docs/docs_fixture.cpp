@@ -43,8 +43,8 @@ std::string text(const ds::Field& f) {
   if (ds::IsFloatType(f.DataType())) return number(f.AsFloat());
   if (ds::IsDateTimeType(f.DataType())) {
     const kal::DateParts p = kal::DecodeDateTime(f.AsDateTime());
-    return std::to_string(p.year) + "-" + two(p.month) + "-" + two(p.day) + " " + two(p.hour) + ":" +
-           two(p.minute) + ":" + two(p.second);
+    return std::to_string(p.year) + "-" + two(p.month) + "-" + two(p.day) + " " + two(p.hour) + ":" + two(p.minute) +
+           ":" + two(p.second);
   }
   return f.AsString();
 }
@@ -71,7 +71,9 @@ std::vector<std::string> FieldNames(const ds::Dataset& d) {
 
 std::string AccessKey(const std::string& series, const std::string& number, char emission) {
   // 42 (state) 2401 (year, month) CNPJ 65 (model) series number emission code check digit
+  // clang-format off
   std::string key = "42" "2401" "12345678000195" "65" + series + number + std::string(1, emission) + "12345678" + "9";
+  // clang-format on
   if (key.size() != 44) throw std::logic_error("AccessKey: the series takes 3 digits and the number 9");
   return key;
 }

@@ -28,25 +28,31 @@ class Legal : public docstest::DocsTest {
   }
   void item(const std::string& caixa, const std::string& seq, const std::string& nr, double qt, double unit,
             ds::Value complement, ds::Value discount, ds::Value surcharge, const std::string& filial = "0001") {
+    // clang-format off
     put("ITEMVENDA", {{"CDFILIAL", filial}, {"CDCAIXA", caixa}, {"NRSEQVENDA", seq}, {"NRSEQUITVEND", nr},
                       {"CDPRODUTO", "P1"}, {"QTPRODVEND", qt}, {"VRUNITVEND", unit}, {"VRUNITVENDCL", complement},
                       {"VRDESITVEND", discount}, {"VRACRITVEND", surcharge}});
+    // clang-format on
   }
   int moves_ = 0;
   void move(const std::string& caixa, const std::string& seq, const char* kind, const char* tipo, double v) {
+    // clang-format off
     put("MOVCAIXA", {{"CDFILIAL", "0001"}, {"CDCAIXA", caixa}, {"NRSEQMOVCAIXA", std::to_string(++moves_)},
                      {"IDTIPOMOVIVE", kind}, {"CDTIPORECE", tipo}, {"VRMOVIVEND", v}, {"NRSEQVENDA", seq}});
+    // clang-format on
   }
 };
 
 TEST_P(Legal, CardChangeOfSalesInSantaCatarina) {
   put("TIPORECE", {{"CDTIPORECE", "001"}, {"NMTIPORECE", "DINHEIRO"}, {"IDTIPORECE", "4"}});
-  put("TIPORECE", {{"CDTIPORECE", "002"}, {"NMTIPORECE", "CREDITO"}, {"IDTIPORECE", "1"},
-                   {"CDADMINCART", "12345678000199"}});
+  put("TIPORECE",
+      {{"CDTIPORECE", "002"}, {"NMTIPORECE", "CREDITO"}, {"IDTIPORECE", "1"}, {"CDADMINCART", "12345678000199"}});
   put("TIPORECE", {{"CDTIPORECE", "003"}, {"NMTIPORECE", "DEBITO"}, {"IDTIPORECE", "2"}});
   auto scSale = [&](const std::string& caixa, const std::string& seq, const char* state, const std::string& day) {
+    // clang-format off
     sale(caixa, seq, {{"SGESTADO", state}, {"DTENTRVENDA", At(day)}, {"NRCUPOMFIS", "0001" + seq},
                       {"NRCONTCUPOMFISC", "0002" + seq}, {"NRINSCRCONS", "111222333" + seq}});
+    // clang-format on
   };
   scSale("001", "01", "SC", "2024-01-10");
   move("001", "01", "E", "002", 55.0);
@@ -73,16 +79,20 @@ TEST_P(Legal, RequisitionsOpenAndSoldEachListedOnce) {
   auto rest = [&](const std::string& filial, const std::string& nr, const std::string& at) {
     put("VENDAREST", {{"CDFILIAL", filial}, {"NRVENDAREST", nr}, {"NRMESA", "999"}, {"DTHRABERMESA", At(at)}});
   };
+  // clang-format off
   auto order = [&](const std::string& filial, const std::string& nr, const std::string& comanda,
                    const std::string& ds, ds::Value req) {
     put("COMANDAVEN", {{"CDFILIAL", filial}, {"NRVENDAREST", nr}, {"NRCOMANDA", comanda}, {"DSCOMANDA", ds},
                        {"IDORGCMDVENDA", "DLV_TVL"}, {"IDSTCOMANDA", "A"}, {"NRREQEXTCMD", req}});
   };
+  // clang-format on
   auto orderItem = [&](const std::string& filial, const std::string& nr, const std::string& comanda,
                        const std::string& item, double qt, double price, ds::Value cl, ds::Value des, ds::Value acr) {
+    // clang-format off
     put("ITCOMANDAVEN", {{"CDFILIAL", filial}, {"NRVENDAREST", nr}, {"NRCOMANDA", comanda},
                          {"NRPRODCOMVEN", item}, {"CDPRODUTO", "P1"}, {"QTPRODCOMVEN", qt}, {"VRPRECCOMVEN", price},
                          {"VRPRECCLCOMVEN", cl}, {"VRDESCCOMVEN", des}, {"VRACRCOMVEN", acr}});
+    // clang-format on
   };
   // Still an open order: 3 x 4.15 (12.45) less 0.45, and 1 x (2 + 0.5).
   rest("0001", "R1", "2024-01-10 20:00:00");
@@ -93,12 +103,17 @@ TEST_P(Legal, RequisitionsOpenAndSoldEachListedOnce) {
   rest("0001", "R2", "2024-01-10 21:00:00");
   order("0001", "R2", "C2", "DLV_0002", "730000102");
   orderItem("0001", "R2", "C2", "001", 2, 5.0, nullptr, nullptr, nullptr);
+  // clang-format off
   sale("001", "1", {{"DTENTRVENDA", At("2024-01-10")}, {"NRCOMANDAVND", "C2"}, {"DSCOMANDAVND", "DLV_0002"},
                     {"NRREQEXTVND", "730000102"}, {"IDORIGEMVENDA", "DLV_TVL"}});
+  // clang-format on
   item("001", "1", "001", 2, 5.0, nullptr, nullptr, 0.3);
   // A sale with a requisition whose order number is not kept.
-  sale("002", "1", {{"DTENTRVENDA", At("2024-01-11")}, {"DSCOMANDAVND", "DLV_0009"}, {"NRREQEXTVND", "730000109"},
-                    {"IDORIGEMVENDA", "DLV_TVL"}});
+  sale("002", "1",
+       {{"DTENTRVENDA", At("2024-01-11")},
+        {"DSCOMANDAVND", "DLV_0009"},
+        {"NRREQEXTVND", "730000109"},
+        {"IDORIGEMVENDA", "DLV_TVL"}});
   item("002", "1", "001", 1, 9.99, 0.01, 1.0, nullptr);
   // Not requisitions of the period: a description that is not "DLV_", an
   // empty and a missing requisition number, another branch, a later day.
@@ -155,8 +170,8 @@ TEST_P(Legal, SalesPerBuyerOfTheMonth) {
 
 TEST_P(Legal, StoredSintegraLinesInFileOrder) {
   auto line = [&](const char* loja, const char* caixa, int seq, const std::string& text) {
-    put("ARQSSINTEGRA", {{"CDFILIAL", "0001"}, {"CDLOJA", loja}, {"CDCAIXA", caixa}, {"NRSEQSINTEGRA", seq},
-                         {"DSARQSINTEGRA", text}});
+    put("ARQSSINTEGRA",
+        {{"CDFILIAL", "0001"}, {"CDLOJA", loja}, {"CDCAIXA", caixa}, {"NRSEQSINTEGRA", seq}, {"DSARQSINTEGRA", text}});
   };
   line("01", "001", 10, "90...");
   line("01", "001", 2, "11...");
@@ -181,8 +196,10 @@ TEST_P(Legal, TaxBooksAndPrinterSerials) {
 
 TEST_P(Legal, XmlChecksCountTheUnsentDocumentsAnew) {
   auto redz = [&](int n, ds::Value sent) {
+    // clang-format off
     put("REDUCAOZ", {{"CDFILIAL", "0001"}, {"CDCAIXA", "001"}, {"NRECFREDZ", "001"}, {"NRREDREDZ", std::to_string(n)},
                      {"DTREDUCAOZ", kal::TDateTime(45300.0 + n)}, {"IDENVIOXMLREDZ", sent}});
+    // clang-format on
   };
   for (int n = 0; n < 8; ++n) redz(n, "N");
   redz(8, nullptr);  // never marked: unsent as well
@@ -256,10 +273,8 @@ TEST_P(Legal, NothingMatchingGivesAnEmptyPacketWithEveryDeclaredColumn) {
     const srv::Packet p = c.call();
     ASSERT_TRUE(std::holds_alternative<ds::Dataset>(p)) << std::get<kal::ErrorText>(p).text;
     const ds::Dataset& d = std::get<ds::Dataset>(p);
-    if (c.count)
-      EXPECT_EQ(Rows(d, {"REGISTRO"}), (std::vector<std::string>{"0"}));
-    else
-      EXPECT_TRUE(d.IsEmpty());
+    if (c.count) EXPECT_EQ(Rows(d, {"REGISTRO"}), (std::vector<std::string>{"0"}));
+    else EXPECT_TRUE(d.IsEmpty());
     for (const auto& col : srv::sql::TheCatalogue().at(c.dataset).columns) {
       const ds::Field* f = d.FindField(col.name);
       ASSERT_NE(f, nullptr) << col.name;
@@ -269,8 +284,8 @@ TEST_P(Legal, NothingMatchingGivesAnEmptyPacketWithEveryDeclaredColumn) {
 }
 
 TEST_P(Legal, AFailingServiceReturnsTheErrorTextOfItsForm) {
-  for (const char* t : {"MOVCAIXA", "COMANDAVEN", "LIVROMAGNETICO", "IMPFISPERS", "VENDA", "NOTAFISCAL",
-                        "REGISTROMESA", "ARQSSINTEGRA", "DOCNFISCECF", "REDUCAOZ", "XMLESTOQUE"})
+  for (const char* t : {"MOVCAIXA", "COMANDAVEN", "LIVROMAGNETICO", "IMPFISPERS", "VENDA", "NOTAFISCAL", "REGISTROMESA",
+                        "ARQSSINTEGRA", "DOCNFISCECF", "REDUCAOZ", "XMLESTOQUE"})
     store().exec(std::string("DROP TABLE ") + t);
   for (const auto& c : serviceCases()) {
     SCOPED_TRACE(c.dataset);

@@ -51,8 +51,8 @@ class QueryCommand : public ::testing::Test {
     char tmpl[] = "/tmp/mf-query-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
-    const Outcome r = menufiscal({"demo", (dir_ / "loja").string(), "--month", "01/2024", "--days", "5", "--sales", "400"},
-                             false);
+    const Outcome r =
+        menufiscal({"demo", (dir_ / "loja").string(), "--month", "01/2024", "--days", "5", "--sales", "400"}, false);
     ASSERT_EQ(r.status, 0) << r.err;
   }
   static void TearDownTestSuite() {
@@ -61,7 +61,7 @@ class QueryCommand : public ::testing::Test {
   }
 
   static Outcome menufiscal(const std::vector<std::string>& args, bool onStation = true,
-                        const fs::path& station = dir_ / "loja") {
+                            const fs::path& station = dir_ / "loja") {
     const char* bin = std::getenv("MENUFISCAL_TEST_BIN");
     Outcome r;
     if (!bin) {
@@ -163,8 +163,8 @@ TEST_F(QueryCommand, EveryServiceOfTheTableAnswersOnTheDemoStation) {
     const std::string name = line.substr(0, line.find(' '));
     SCOPED_TRACE(name);
     const auto it = demoArguments().find(name);
-    ASSERT_NE(it, demoArguments().end())
-        << "no demo arguments for " << name << ": add them to demoArguments() in " << __FILE__;
+    ASSERT_NE(it, demoArguments().end()) << "no demo arguments for " << name << ": add them to demoArguments() in "
+                                         << __FILE__;
     std::vector<std::string> args = {name};
     for (const auto& a : it->second)
       args.push_back(a.rfind('@', 0) == 0 ? (dir_ / "loja" / "Dados" / "Cadastros" / a.substr(1)).string() : a);

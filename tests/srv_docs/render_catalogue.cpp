@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     const auto parts = Render(s, Dialect::MSSQL, v);
     for (std::size_t i = 0; i < parts.size(); ++i) {
       std::string name = s.name + label;
-      if (parts.size() > 1) name += " (statement " + std::to_string(i + 1) + " of " + std::to_string(parts.size()) + ")";
+      if (parts.size() > 1)
+        name += " (statement " + std::to_string(i + 1) + " of " + std::to_string(parts.size()) + ")";
       texts.push_back({{"name", name}, {"sql", parts[i]}});
     }
   };

@@ -22,8 +22,8 @@ using Lines = std::vector<std::string>;
 class Tables : public docstest::DocsTest {
  protected:
   void products() {
-    put("PRODUTO", {{"CDPRODUTO", "P1"}, {"NMPRODUTO", "FILE AO MOLHO"}, {"SGUNIDADE", "UN"},
-                    {"CDBARPRODUTO", "7890000000017"}});
+    put("PRODUTO",
+        {{"CDPRODUTO", "P1"}, {"NMPRODUTO", "FILE AO MOLHO"}, {"SGUNIDADE", "UN"}, {"CDBARPRODUTO", "7890000000017"}});
     put("PRODUTO", {{"CDPRODUTO", "P2"}, {"NMPRODUTO", "SUCO"}, {"SGUNIDADE", "UN"}});
   }
   void table(const std::string& filial, const std::string& mesa) {
@@ -31,14 +31,20 @@ class Tables : public docstest::DocsTest {
   }
   void restSale(const std::string& filial, const std::string& rest, const std::string& mesa, const std::string& at,
                 const std::string& state = "A") {
-    put("VENDAREST", {{"CDFILIAL", filial}, {"NRVENDAREST", rest}, {"NRMESA", mesa}, {"DTHRABERMESA", At(at)},
+    put("VENDAREST", {{"CDFILIAL", filial},
+                      {"NRVENDAREST", rest},
+                      {"NRMESA", mesa},
+                      {"DTHRABERMESA", At(at)},
                       {"IDSTMESAAUX", state}});
   }
   void order(const std::string& filial, const std::string& rest, const std::string& comanda, const std::string& ds,
              const std::string& origin = "MES_TVL", const std::string& state = "A") {
+    // clang-format off
     put("COMANDAVEN", {{"CDFILIAL", filial}, {"NRVENDAREST", rest}, {"NRCOMANDA", comanda}, {"DSCOMANDA", ds},
                        {"IDORGCMDVENDA", origin}, {"IDSTCOMANDA", state}});
+    // clang-format on
   }
+  // clang-format off
   void orderItem(const std::string& filial, const std::string& rest, const std::string& comanda,
                  const std::string& nr, const std::string& produto, double qt, double price,
                  const std::string& state = "1", ds::Value from = nullptr) {
@@ -46,9 +52,12 @@ class Tables : public docstest::DocsTest {
                          {"NRPRODCOMVEN", nr}, {"CDPRODUTO", produto}, {"QTPRODCOMVEN", qt},
                          {"VRPRECCOMVEN", price}, {"IDSTPRCOMVEN", state}, {"NRMESADSCOMORIT", from}});
   }
+  // clang-format on
   void doc(const std::string& serial, const std::string& seq, const std::string& coo, const std::string& rest) {
+    // clang-format off
     put("DOCNFISCECF", {{"NRSERIEEFCDOCNF", serial}, {"NRSEQECFDOCNF", seq}, {"CDFILIAL", "0001"},
                         {"CDCAIXA", "001"}, {"NRCOODOCNFIS", coo}, {"NRVENDAREST", rest}});
+    // clang-format on
   }
 
   // The hall of the period from 25/01 to 05/02: table 5 with two orders,
@@ -94,13 +103,13 @@ TEST_P(Tables, S2OpenListsEachOrderOfTheTwelveDaysWithItsTotal) {
 TEST_P(Tables, S3ListsEveryItemOnceUnderItsOwnOrder) {
   hall();
   const ds::Dataset d = PacketOf(srv::GetS3("0001", "25/01/2024", "05/02/2024"));
-  EXPECT_EQ(Rows(d, {"NRMESA", "DSCOMANDA", "DATA_ABER", "HORA_ABERTURA", "CDPRODUTO", "CDBARPRODUTO", "DESCRICAO",
-                     "QUANTIDADE", "UNIDADE", "VALOR_UNITARIO", "NRPRODCOMVEN"}),
-            (Lines{"5|RES005|20240125|20:10:00|P1|7890000000017|FILE AO MOLHO|2|UN|10|001",
-                   // the kitchen's cancelled item is still an item of the order
-                   "5|RES005|20240125|20:10:00|P2|~|SUCO|1|UN|7.5|002",
-                   "5|RES005/2|20240125|20:10:00|P2|~|SUCO|1|UN|4|001",
-                   "7|CONTA 0012|20240205|23:30:00|P1|7890000000017|FILE AO MOLHO|1|UN|30|001"}));
+  EXPECT_EQ(
+      Rows(d, {"NRMESA", "DSCOMANDA", "DATA_ABER", "HORA_ABERTURA", "CDPRODUTO", "CDBARPRODUTO", "DESCRICAO",
+               "QUANTIDADE", "UNIDADE", "VALOR_UNITARIO", "NRPRODCOMVEN"}),
+      (Lines{"5|RES005|20240125|20:10:00|P1|7890000000017|FILE AO MOLHO|2|UN|10|001",
+             // the kitchen's cancelled item is still an item of the order
+             "5|RES005|20240125|20:10:00|P2|~|SUCO|1|UN|7.5|002", "5|RES005/2|20240125|20:10:00|P2|~|SUCO|1|UN|4|001",
+             "7|CONTA 0012|20240205|23:30:00|P1|7890000000017|FILE AO MOLHO|1|UN|30|001"}));
 }
 
 // A branch with two printers makes two reductions a day: the count is the
@@ -108,13 +117,17 @@ TEST_P(Tables, S3ListsEveryItemOnceUnderItsOwnOrder) {
 TEST_P(Tables, PrimRedzCountsTheReductionsOfOnePrinterInTheTwelveDays) {
   int n = 0;
   for (const char* day : {"2024-01-24", "2024-01-25", "2024-01-31", "2024-02-05", "2024-02-06"}) {
+    // clang-format off
     put("REDUCAOZ", {{"CDFILIAL", "0001"}, {"CDCAIXA", "001"}, {"NRECFREDZ", std::to_string(++n)},
                      {"DTREDUCAOZ", At(day)}, {"NRSERIEREDZ", "BE0001"}});
     put("REDUCAOZ", {{"CDFILIAL", "0001"}, {"CDCAIXA", "003"}, {"NRECFREDZ", std::to_string(++n)},
                      {"DTREDUCAOZ", At(day)}, {"NRSERIEREDZ", "EP0002"}});
+    // clang-format on
   }
-  for (const auto& [ini, fim] : {std::pair{"25/01/2024", "05/02/2024"}, {"25/1/2024", "5/2/2024"},
-                                 {"25/01/24", "05/02/24"}, {" 25/01/2024", "5/02/2024 "}})
+  for (const auto& [ini, fim] : {std::pair{"25/01/2024", "05/02/2024"},
+                                 {"25/1/2024", "5/2/2024"},
+                                 {"25/01/24", "05/02/24"},
+                                 {" 25/01/2024", "5/02/2024 "}})
     EXPECT_EQ(Rows(PacketOf(srv::getPrimRedz(ini, fim, "BE0001")), {"REGISTRO"}), (Lines{"3"})) << ini;
   EXPECT_EQ(Rows(PacketOf(srv::getPrimRedz("31/01/2024", "31/01/2024", "EP0002")), {"REGISTRO"}), (Lines{"1"}));
 }
@@ -180,16 +193,20 @@ TEST_P(Tables, ClosedAndCancelledTableSales) {
   put("MESA", {{"CDFILIAL", "0001"}, {"NRMESA", "6"}, {"IDSTMESA", "L"}});
   auto sale = [&](const std::string& seq, const std::string& caixa, const char* origin, const char* situ,
                   const std::string& mesa, const std::string& opened, const std::string& at, const std::string& coo) {
+    // clang-format off
     put("VENDA", {{"CDFILIAL", "0001"}, {"CDCAIXA", caixa}, {"NRSEQVENDA", seq}, {"IDORIGEMVENDA", origin},
                   {"IDSITUVENDA", situ}, {"NRMESA", mesa}, {"DTVENDA", At(at)},
                   {"DTABERVENDA", At(opened)}, {"NRCUPOMFIS", coo},
                   {"NRSERIEIMPVND", "BE0001"}, {"NRVENDAREST", "R" + seq}});
+    // clang-format on
   };
   auto item = [&](const std::string& seq, const std::string& caixa, const std::string& nr, double qt, double unit,
                   ds::Value des, ds::Value acr) {
+    // clang-format off
     put("ITEMVENDA", {{"CDFILIAL", "0001"}, {"CDCAIXA", caixa}, {"NRSEQVENDA", seq}, {"NRSEQUITVEND", nr},
                       {"CDPRODUTO", "P1"}, {"QTPRODVEND", qt}, {"VRUNITVEND", unit}, {"VRDESITVEND", des},
                       {"VRACRITVEND", acr}});
+    // clang-format on
   };
   sale("1", "001", "MES_TVL", "O", "5", "2024-01-10 20:00:00", "2024-01-10 21:00:00", "000201");
   item("1", "001", "001", 2, 10.0, nullptr, 1.0);  // no discount: still counted
@@ -198,13 +215,14 @@ TEST_P(Tables, ClosedAndCancelledTableSales) {
   item("2", "001", "001", 1, 8.0, nullptr, nullptr);
   sale("3", "001", "BAL_TVL", "O", "5", "2024-01-10 11:00:00", "2024-01-10 12:00:00", "000203");  // a counter sale
   item("3", "001", "001", 1, 9.0, nullptr, nullptr);
-  sale("4", "002", "MES_TVL", "O", "5", "2024-01-10 19:00:00", "2024-01-10 20:00:00", "000204");  // another cash register
+  sale("4", "002", "MES_TVL", "O", "5", "2024-01-10 19:00:00", "2024-01-10 20:00:00",
+       "000204");  // another cash register
   item("4", "002", "001", 1, 9.0, nullptr, nullptr);
   sale("5", "001", "MES_TVL", "O", "5", "2024-01-12 19:00:00", "2024-01-12 20:00:00", "000205");  // after the period
   item("5", "001", "001", 1, 9.0, nullptr, nullptr);
 
-  const std::vector<std::string> cols = {"NRMESA", "DATA_ABER", "HORA_ABERTURA", "SITUACAO_MESA", "TOTAL",
-                                         "COO_FISCAL", "ECF_CUPOM", "NRVENDAREST"};
+  const std::vector<std::string> cols = {"NRMESA", "DATA_ABER",  "HORA_ABERTURA", "SITUACAO_MESA",
+                                         "TOTAL",  "COO_FISCAL", "ECF_CUPOM",     "NRVENDAREST"};
   EXPECT_EQ(Rows(PacketOf(srv::GetS2CLOSE("0001", "001", "10/01/2024", "11/01/2024")), cols),
             (Lines{"5|20240110|20:00:00|O|25.5|000201|BE0001|R1", "6|20240111|12:00:00|L|8|000202|BE0001|R2"}));
   EXPECT_EQ(Rows(PacketOf(srv::GetS2CAN("0001", "001", "10/01/2024", "11/01/2024")), cols),
@@ -213,8 +231,10 @@ TEST_P(Tables, ClosedAndCancelledTableSales) {
 
 TEST_P(Tables, ClosedTableRecordsWithThePrintersLastDocuments) {
   auto record = [&](const std::string& rest, const char* situ, const std::string& at, double total) {
+    // clang-format off
     put("REGISTROMESA", {{"CDFILIAL", "0001"}, {"NRVENDAREST", rest}, {"NRMESA", "5"}, {"IDSITUACAO", situ},
                          {"DTHRABERTURA", At(at)}, {"VRTOTAL", total}});
+    // clang-format on
   };
   record("R1", "F", "2024-01-10 20:00:00", 55.0);
   record("R2", "F", "2024-01-11 21:30:15", 12.5);  // no printer document
@@ -259,11 +279,11 @@ TEST_P(Tables, TransferredItemsWithTheirTableNow) {
   orderItem("0001", "R2", "C2", "001", "P2", 3, 4.5, "1", "CONTA 0040");
   ds::Dataset d = PacketOf(srv::GetProdTrans());
   // The statement sets no order.
-  Lines rows = Rows(d, {"NRMESA", "NRMESADSCOMORIT", "CDPRODUTO", "NMPRODUTO", "QTPRODCOMVEN", "VRPRECCOMVEN",
-                        "NRPRODCOMVEN"});
+  Lines rows =
+      Rows(d, {"NRMESA", "NRMESADSCOMORIT", "CDPRODUTO", "NMPRODUTO", "QTPRODCOMVEN", "VRPRECCOMVEN", "NRPRODCOMVEN"});
   std::sort(rows.begin(), rows.end());
-  EXPECT_EQ(rows, (Lines{"5|12|P1|FILE AO MOLHO|2|10|001", "5|12|P2|SUCO|1|4.5|002",
-                         "8|CONTA 0040|P2|SUCO|3|4.5|001"}));
+  EXPECT_EQ(rows,
+            (Lines{"5|12|P1|FILE AO MOLHO|2|10|001", "5|12|P2|SUCO|1|4.5|002", "8|CONTA 0040|P2|SUCO|3|4.5|001"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Tables, ::testing::ValuesIn(srvtest::kEngines), srvtest::EngineParamName);

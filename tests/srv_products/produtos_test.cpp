@@ -24,11 +24,13 @@ class Products : public srvtest::StoreTest {
     product("1", "1.1", "BEBIDAS", "", 2);  // a node of the tree
   }
   void product(const char* code, const char* tree, const char* name, const char* origin, int level) {
+    // clang-format off
     store().exec(
         "INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, CDNVPRODUTO, NMPRODUTO, SGUNIDADE, CDBARPRODUTO, CDCEST, "
         "CDCLASFISC, IDORIGPRODPR) VALUES (:C, :T, :L, :N, 'UN', :B, '03.002.00', '0901.21.00', :O)",
         {{"C", code}, {"T", tree}, {"L", level}, {"N", name}, {"B", std::string("789") + code},
          {"O", *origin ? ds::Value(origin) : ds::Value(nullptr)}});
+    // clang-format on
   }
   // One text per row of the named columns, "|" between, floats with two decimals.
   static Lines rows(ds::Dataset d, const Lines& cols) {
@@ -68,9 +70,10 @@ TEST_P(Products, DetailsOfAProduct) {
 TEST_P(Products, TaxOfAProductInTheBranch) {
   store().exec("INSERT INTO IMPOSTO (CDIMPOSTO, NMIMPOSTO, CDINTIMPOSTO, IDTRATIMPO) VALUES ('01', 'ICMS', 'I1', 'T')");
   auto rate = [&](const char* branch, const char* product, const char* tax, const char* kind, double value) {
-    store().exec("INSERT INTO ALIQIMPFIS (CDFILIAL, CDPRODUTO, CDIMPOSTO, IDTPIMPOSFIS, VRPEALIMPFIS) "
-                 "VALUES (:F, :P, :I, :T, :V)",
-                 {{"F", branch}, {"P", product}, {"I", tax}, {"T", kind}, {"V", value}});
+    store().exec(
+        "INSERT INTO ALIQIMPFIS (CDFILIAL, CDPRODUTO, CDIMPOSTO, IDTPIMPOSFIS, VRPEALIMPFIS) "
+        "VALUES (:F, :P, :I, :T, :V)",
+        {{"F", branch}, {"P", product}, {"I", tax}, {"T", kind}, {"V", value}});
   };
   // Written out of order: the first row is the lowest tax code.
   rate("0001", "10", "09", "I", 0);
@@ -135,9 +138,10 @@ TEST_P(Products, RecipesOfAProductMadeInTheStore) {
 
 TEST_P(Products, StockListOfTheBranch) {
   auto stock = [&](const char* branch, const char* product, const char* place, ds::Value qt) {
-    store().exec("INSERT INTO POSESTATU (CDFILIAL, CDPRODUTO, CDALMOXARIFE, CDLOCALESTOQ, NRLOTEESTQ, NRSUBLOTE, "
-                 "QTTOTALESTOQ, DTULTMOVIMEN) VALUES (:F, :P, :A, '1', '1', '1', :Q, :D)",
-                 {{"F", branch}, {"P", product}, {"A", place}, {"Q", qt}, {"D", At("2024-01-10 10:00:00")}});
+    store().exec(
+        "INSERT INTO POSESTATU (CDFILIAL, CDPRODUTO, CDALMOXARIFE, CDLOCALESTOQ, NRLOTEESTQ, NRSUBLOTE, "
+        "QTTOTALESTOQ, DTULTMOVIMEN) VALUES (:F, :P, :A, '1', '1', '1', :Q, :D)",
+        {{"F", branch}, {"P", product}, {"A", place}, {"Q", qt}, {"D", At("2024-01-10 10:00:00")}});
   };
   stock("0001", "10", "1", 4.5);
   stock("0001", "10", "2", 1.25);  // two stock places
@@ -146,8 +150,8 @@ TEST_P(Products, StockListOfTheBranch) {
   // Every product of the last level, once, with its whole stock (two places
   // summed), in product order; none is 0; the tree's node is not listed.
   Lines got = rows(srv::getProdutoBanco("0001", "", ""), {"CDPRODUTO", "QTESTOQDIA", "CDPRODIMPFIS", "CDARVPROD"});
-  EXPECT_EQ(got, (Lines{"10|5.75|78910|1.1.10", "11|0.00|78911|1.1.11", "12|0.00|78912|1.1.12",
-                        "13|0.00|78913|1.1.13"}));
+  EXPECT_EQ(got,
+            (Lines{"10|5.75|78910|1.1.10", "11|0.00|78911|1.1.11", "12|0.00|78912|1.1.12", "13|0.00|78913|1.1.13"}));
   // One stock place.
   got = rows(srv::getProdutoBanco("0001", "2", "1"), {"CDPRODUTO", "QTESTOQDIA"});
   std::sort(got.begin(), got.end());

@@ -113,14 +113,13 @@ TEST(SqlProcedures, ListedWithTheirParametersInOrder) {
       "@P_REGISTRO:text(16),@P_CDIMPOSTO:text(16),@P_CDEMPRESA:text(16),@P_CDINSCESTA:text(16),"
       "@P_DTINICIAL:datetime,@P_DTFINAL:datetime,@P_DTPOSICAO:datetime,@P_CDPAIS:text(16),@P_SGESTADO:text(16),"
       "@P_VERSAO:text(16),@P_FINALIDADE:text(16),@P_NRSEQARQMAG:text(16),@P_LIVRO:text(16)";
-  EXPECT_EQ(out,
-            "adsArquivo_Magnetico_Tvl\tARQUIVO_MAGNETICO_TVL\t@RETURN_VALUE:integer:return," + magnetic + "\n" +
-                "adsArquivo_Magnetico_MSSQL\tARQUIVO_MAGNETICO_TVL\t" + magnetic + "\n" +
-                "adsArquivo_Magnetico_Sped\tARQUIVO_SPED_TVL\t@P_CDIMPOSTO:text(16),@P_CDEMPRESA:text(16),"
-                "@P_CDINSCESTA:text(16),@P_DTINICIAL:datetime,@P_DTFINAL:datetime,@P_LIVROMAG:text(255),"
-                "@P_TIPO:text(16),@P_FINALIDADE:text(16),@P_INDESCRITU:text(16),@P_PERFIL:text(255),"
-                "@P_ATIVIDADE:text(255),@P_VERSAO:text(255),@P_NRSEQARQMAG:text(16)\n"
-                "adsArquivo_Magnetico_Sped_MSSQL\tARQUIVO_SPED_TVL\t-\n");
+  EXPECT_EQ(out, "adsArquivo_Magnetico_Tvl\tARQUIVO_MAGNETICO_TVL\t@RETURN_VALUE:integer:return," + magnetic + "\n" +
+                     "adsArquivo_Magnetico_MSSQL\tARQUIVO_MAGNETICO_TVL\t" + magnetic + "\n" +
+                     "adsArquivo_Magnetico_Sped\tARQUIVO_SPED_TVL\t@P_CDIMPOSTO:text(16),@P_CDEMPRESA:text(16),"
+                     "@P_CDINSCESTA:text(16),@P_DTINICIAL:datetime,@P_DTFINAL:datetime,@P_LIVROMAG:text(255),"
+                     "@P_TIPO:text(16),@P_FINALIDADE:text(16),@P_INDESCRITU:text(16),@P_PERFIL:text(255),"
+                     "@P_ATIVIDADE:text(255),@P_VERSAO:text(255),@P_NRSEQARQMAG:text(16)\n"
+                     "adsArquivo_Magnetico_Sped_MSSQL\tARQUIVO_SPED_TVL\t-\n");
 }
 
 }  // namespace

@@ -22,29 +22,35 @@ namespace {
 const ds::Value N = nullptr;
 
 void turn(srvtest::Store& s, const char* opened, const char* day) {
-  Insert(s, "TURCAIXA", {{"CDFILIAL", "0001"}, {"CDCAIXA", "001"}, {"DTABERCAIX", At(opened)},
-                         {"DTMOVTURCAIX", At(day)}});
+  Insert(s, "TURCAIXA",
+         {{"CDFILIAL", "0001"}, {"CDCAIXA", "001"}, {"DTABERCAIX", At(opened)}, {"DTMOVTURCAIX", At(day)}});
 }
 
 void reduction(srvtest::Store& s, const char* branch, const char* reg, const char* serial, const char* day,
                const char* number, ds::Value model, ds::Value user, double gross) {
+  // clang-format off
   Insert(s, "REDUCAOZ",
          {{"CDFILIAL", branch}, {"CDCAIXA", reg}, {"NRECFREDZ", "001"}, {"DTREDUCAOZ", At(day)},
           {"NRSERIEREDZ", serial}, {"DSMODMARCAECF", model}, {"NRUSUARIOMFD", user}, {"NRREDREDZ", number},
           {"NRULTCFREDZ", "000300"}, {"DTEMISREDZ", At(std::string(day).substr(0, 10) + " 23:50:00")},
           {"VRVENBRUREDZ", gross}});
+  // clang-format on
 }
 
 void taxTotal(srvtest::Store& s, const char* day, const char* tax, const char* seq, double rate, double base) {
+  // clang-format off
   Insert(s, "IMPOSTOREDZ", {{"CDFILIAL", "0001"}, {"CDCAIXA", "001"}, {"NRECFREDZ", "001"}, {"DTREDUCAOZ", At(day)},
                             {"CDIMPOSTO", tax}, {"NRSEQALIQIMPRZ", seq}, {"VRALIQIMPRZ", rate},
                             {"VRBCALCIMPRZ", base}});
+  // clang-format on
 }
 
 void nonFiscalTotal(srvtest::Store& s, const char* branch, const char* reg, const char* day, const char* nr,
                     ds::Value value) {
+  // clang-format off
   Insert(s, "TOTNFISCREDZ", {{"CDFILIAL", branch}, {"CDCAIXA", reg}, {"NRECFREDZ", "001"}, {"DTREDUCAOZ", At(day)},
                              {"NRTOTNFISCRZ", nr}, {"VRACUTOTNFIS", value}});
+  // clang-format on
 }
 
 struct Sale {
@@ -59,6 +65,7 @@ struct Sale {
 };
 
 void sale(srvtest::Store& s, const Sale& v) {
+  // clang-format off
   Insert(s, "VENDA",
          {{"CDFILIAL", "0001"}, {"CDCAIXA", "001"}, {"NRSEQVENDA", v.seq}, {"DTABERTUR", At(v.turnOpened)},
           {"DTVENDA", At(v.entered)}, {"DTENTRVENDA", At(v.entered)}, {"IDSITUVENDA", v.situation},
@@ -66,8 +73,10 @@ void sale(srvtest::Store& s, const Sale& v) {
           {"NRSERIEVND", v.manualSeries}, {"NRORDEMVND", v.manualSeries.IsNull() ? N : ds::Value("77")},
           {"NRINSCRCONS", std::string(v.seq) == "1" ? ds::Value("12345678909") : N},
           {"NMCONSVEND", std::string(v.seq) == "1" ? ds::Value("Ana") : N}});
+  // clang-format on
 }
 
+// clang-format off
 void item(srvtest::Store& s, const char* seq, const char* nr, const char* product, double qt, double unit,
           ds::Value discount, ds::Value surcharge, const char* order, ds::Value aliq = "01",
           ds::Value rate = 18.0) {
@@ -76,29 +85,36 @@ void item(srvtest::Store& s, const char* seq, const char* nr, const char* produc
                           {"VRDESITVEND", discount}, {"VRACRITVEND", surcharge}, {"NRORDITCUPFIS", order},
                           {"CDORDALIQIMPR", aliq}, {"VRALIQIMPR", rate}});
 }
+// clang-format on
 
 void cancelled(srvtest::Store& s, const char* seq, const char* nr, const char* product, double qt, double unit,
                ds::Value discount, ds::Value surcharge, const char* order) {
+  // clang-format off
   Insert(s, "ITVENDACAN", {{"CDFILIAL", "0001"}, {"CDCAIXA", "001"}, {"NRSEQVENDA", seq}, {"NRSEQITVENDC", nr},
                            {"CDPRODUTO", product}, {"QTPRODVENDC", qt}, {"VRUNITVENDC", unit},
                            {"VRDESITVENDC", discount}, {"VRACRITVENDC", surcharge}, {"NRORDITCUPFISCA", order},
                            {"CDORDALIQIMPRIC", "01"}, {"VRALIQIMPRIC", 18.0}});
+  // clang-format on
 }
 
 void document(srvtest::Store& s, const char* serial, const char* seq, ds::Value coo, ds::Value gnf, const char* day) {
+  // clang-format off
   Insert(s, "DOCNFISCECF",
          {{"NRSERIEEFCDOCNF", serial}, {"NRSEQECFDOCNF", seq}, {"CDFILIAL", "0001"}, {"CDCAIXA", "001"},
           {"NRCOODOCNFIS", coo}, {"NRGNFDOCNFIS", gnf}, {"NRGRGDOCNFIS", gnf.IsNull() ? N : ds::Value("000020")},
           {"NRCDCDOCNFIS", gnf.IsNull() ? N : ds::Value("000030")}, {"IDTPDENOMDOCNF", "CN"},
           {"DTHRFINEMISEFC", At(std::string(day).substr(0, 10) + " 08:05:00")}, {"DTMOVIDOCNFIS", At(day)}});
+  // clang-format on
 }
 
 void payment(srvtest::Store& s, const char* nr, const char* kind, const char* type, double value, ds::Value sale,
              const char* turnOpened, const char* when, ds::Value docSerial = nullptr, ds::Value docSeq = nullptr) {
+  // clang-format off
   Insert(s, "MOVCAIXA", {{"CDFILIAL", "0001"}, {"CDCAIXA", "001"}, {"NRSEQMOVCAIXA", nr},
                          {"DTABERCAIX", At(turnOpened)}, {"DTMOVIMCAIXA", At(when)}, {"IDTIPOMOVIVE", kind},
                          {"CDTIPORECE", type}, {"VRMOVIVEND", value}, {"NRSEQVENDA", sale},
                          {"NRSERCAIXADOCNF", docSerial}, {"NRSEQCAIXADOCNF", docSeq}});
+  // clang-format on
 }
 
 }  // namespace
@@ -130,11 +146,13 @@ void FillMovement(srvtest::Store& s) {
   nonFiscalTotal(s, "0001", "001", "2024-01-25 00:00:00", "02", nullptr);
   nonFiscalTotal(s, "0002", "002", "2024-01-30 00:00:00", "01", 7.0);
 
+  // clang-format off
   Insert(s, "PRODUTO", {{"CDPRODUTO", "10"}, {"CDARVPROD", "1.1.10"}, {"NMPRODUTO", "CAFE"}, {"SGUNIDADE", "UN"},
                         {"CDBARPRODUTO", "7890000000010"}, {"IDORIGPRODPR", "P"}, {"CDCEST", "03.002.00"},
                         {"CDCLASFISC", "0901.21.00"}});
   Insert(s, "PRODUTO", {{"CDPRODUTO", "11"}, {"CDARVPROD", "1.1.11"}, {"NMPRODUTO", "PAO"}, {"SGUNIDADE", "KG"},
                         {"IDORIGPRODPR", "C"}});
+  // clang-format on
 
   sale(s, {"1", T1, "2024-01-25 09:10:00", "O", "BE0001", "000101", "000201"});
   item(s, "1", "1", "10", 2, 5.0, 1.0, N, "001");

@@ -51,16 +51,15 @@ TEST_P(Movto, ReductionsOfThePeriodAndTheirTotalizers) {
 
   // Tax totalizers in the order of the reduction, then of their sequence.
   const ds::Dataset tax = Ok(srv::DadosImposRedZ("BE0001", kIni, kFin));
-  EXPECT_EQ(Rows(tax, {"NRREDREDZ", "CDIMPOSTO", "NRSEQALIQIMPRZ", "VRALIQIMPRZ", "VRBCALCIMPRZ", "NMIMPOSTO",
-                       "SGIMPOSTO"}),
-            (Lines{"0011|02|01|5.00|10.00|ISS|ISS", "0011|01|02|18.00|50.00|ICMS|ICMS",
-                   "0012|01|01|18.00|7.00|ICMS|ICMS"}));
+  EXPECT_EQ(
+      Rows(tax, {"NRREDREDZ", "CDIMPOSTO", "NRSEQALIQIMPRZ", "VRALIQIMPRZ", "VRBCALCIMPRZ", "NMIMPOSTO", "SGIMPOSTO"}),
+      (Lines{"0011|02|01|5.00|10.00|ISS|ISS", "0011|01|02|18.00|50.00|ICMS|ICMS", "0012|01|01|18.00|7.00|ICMS|ICMS"}));
 
   // The reduction of 05/02 has no non-fiscal totalizer: absent here, listed
   // above. A null accumulator counts 0.
   const ds::Dataset tot = Ok(srv::TotalizadorRedz("BE0001", kIni, kFin));
-  EXPECT_EQ(Rows(tot, {"CDFILIAL", "CDCAIXA", "NRECFREDZ", "NRREDREDZ", "NRSERIEREDZ", "DSMODMARCAECF",
-                       "NRUSUARIOMFD", "DTREDUCAOZ", "VALOR"}),
+  EXPECT_EQ(Rows(tot, {"CDFILIAL", "CDCAIXA", "NRECFREDZ", "NRREDREDZ", "NRSERIEREDZ", "DSMODMARCAECF", "NRUSUARIOMFD",
+                       "DTREDUCAOZ", "VALOR"}),
             (Lines{"0001|001|001|0011|BE0001|BEMATECH|MP-4000|01|2024-01-25 00:00:00|10.00"}));
   EXPECT_EQ(tot.FieldByName("VALOR").DataType(), ds::FieldType::Float);
 }
@@ -83,15 +82,13 @@ TEST_P(Movto, SalesOfThePrinter) {
   // cancelled sale 2 adds its sold and its cancelled items (same surcharge
   // and discount); sale 9 keeps its items in both tables alike and counts
   // them once; sale 10's two sets differ in the discount: two rows.
-  const Lines cols{"NRSEQVENDA", "NRCONTCUPOMFISC", "NRCUPOMFIS", "VRPARCIAL", "VRDESCONTOT", "VRACRESTOTAL",
-                   "NRSERIEIMP", "DSMODMARCAECF", "IDSITUVENDA"};
-  EXPECT_EQ(SortedRows(d, cols), sorted({"7|000200|000100|7.00|0.00|0.00|BE0001||O",
-                                         "1|000201|000101|13.50|1.00|0.50|BE0001||O",
-                                         "2|000202|000102|12.00|0.00|0.00|BE0001||C",
-                                         "9|000204|000104|5.00|0.00|0.00|BE0001||C",
-                                         "10|000205|000105|10.00|0.00|0.00|BE0001||C",
-                                         "10|000205|000105|10.00|1.00|0.00|BE0001||C",
-                                         "3|000210|000110|5.00|0.50|0.00|BE0001||O"}));
+  const Lines cols{"NRSEQVENDA",   "NRCONTCUPOMFISC", "NRCUPOMFIS",    "VRPARCIAL",  "VRDESCONTOT",
+                   "VRACRESTOTAL", "NRSERIEIMP",      "DSMODMARCAECF", "IDSITUVENDA"};
+  EXPECT_EQ(SortedRows(d, cols),
+            sorted({"7|000200|000100|7.00|0.00|0.00|BE0001||O", "1|000201|000101|13.50|1.00|0.50|BE0001||O",
+                    "2|000202|000102|12.00|0.00|0.00|BE0001||C", "9|000204|000104|5.00|0.00|0.00|BE0001||C",
+                    "10|000205|000105|10.00|0.00|0.00|BE0001||C", "10|000205|000105|10.00|1.00|0.00|BE0001||C",
+                    "3|000210|000110|5.00|0.50|0.00|BE0001||O"}));
   EXPECT_TRUE(nondecreasing(column(d, "NRCONTCUPOMFISC")));
   ds::Dataset first(d);
   ASSERT_TRUE(first.Locate("NRSEQVENDA", ds::Value("1")));
@@ -163,8 +160,8 @@ TEST_P(Movto, ItemsByTurnInTheOracleSemantics) {
 }
 
 TEST_P(Movto, DocumentsOfThePrinter) {
-  const Lines cols{"NRSEQECFDOCNF", "NRCOODOCNFIS", "NRGNFDOCNFIS", "NRGRGDOCNFIS", "NRCDCDOCNFIS",
-                   "NRSERIEREDZ", "DSMODMARCAECF", "NRUSUARIOMFD", "IDTPDENOMDOCNF", "DTHRFINEMISEFC"};
+  const Lines cols{"NRSEQECFDOCNF", "NRCOODOCNFIS",  "NRGNFDOCNFIS", "NRGRGDOCNFIS",   "NRCDCDOCNFIS",
+                   "NRSERIEREDZ",   "DSMODMARCAECF", "NRUSUARIOMFD", "IDTPDENOMDOCNF", "DTHRFINEMISEFC"};
   const Lines expected{"2|0|0|0|0|BE0001|BEMATECH|MP-4000|02|CN|2024-02-05 08:05:00",
                        "1|000150|000010|000020|000030|BE0001|BEMATECH|MP-4000|01|CN|2024-01-25 08:05:00",
                        "6|9|000012|000020|000030|-|-|-|CN|2024-01-30 08:05:00"};
@@ -178,9 +175,9 @@ TEST_P(Movto, DocumentsOfThePrinter) {
 }
 
 TEST_P(Movto, PaymentsOfSalesAndDocuments) {
-  const Lines cols{"NRSEQVENDA", "IDTIPOMOVIVE", "NMTIPORECE", "VRMOVIVEND", "NRCUPOMFIS", "NRCONTCUPOMFISC",
-                   "NRSERIEREDZ", "DSMODMARCAECF", "NRGNFDOCNFIS", "NRSERIEEFCDOCNF", "NRSEQECFDOCNF", "CDFILIAL",
-                   "CDCAIXA"};
+  const Lines cols{"NRSEQVENDA",      "IDTIPOMOVIVE", "NMTIPORECE",    "VRMOVIVEND",   "NRCUPOMFIS",
+                   "NRCONTCUPOMFISC", "NRSERIEREDZ",  "DSMODMARCAECF", "NRGNFDOCNFIS", "NRSERIEEFCDOCNF",
+                   "NRSEQECFDOCNF",   "CDFILIAL",     "CDCAIXA"};
   const ds::Dataset d = Ok(srv::MeiosPagamentos("BE0001", "0001", "001", kIni, kFin));
   // Entries and reversals of the sales (two equal cash payments of sale 1
   // stay two; its change does not count; the manual series 4 is absent),
@@ -200,9 +197,9 @@ TEST_P(Movto, PaymentsInTheOracleSemantics) {
   const ds::Dataset d = Ok(srv::MeiosPagamentos("BE0001", "0001", "001", kIni, kFin));
   // Sale payments through the turn, change included and equal rows once;
   // fund supplies of documents; the withdrawals of a document summed.
-  EXPECT_EQ(SortedRows(d, {"NRSEQVENDA", "IDTIPOMOVIVE", "NMTIPORECE", "VRMOVIVEND", "NRCUPOMFIS",
-                           "NRCONTCUPOMFISC", "NRSERIEREDZ", "NRGNFDOCNFIS", "NRSERIEEFCDOCNF", "NRSEQECFDOCNF",
-                           "NRECFREDZ", "DTREDUCAOZ", "NRUSUARIOMFD"}),
+  EXPECT_EQ(SortedRows(d, {"NRSEQVENDA", "IDTIPOMOVIVE", "NMTIPORECE", "VRMOVIVEND", "NRCUPOMFIS", "NRCONTCUPOMFISC",
+                           "NRSERIEREDZ", "NRGNFDOCNFIS", "NRSERIEEFCDOCNF", "NRSEQECFDOCNF", "NRECFREDZ", "DTREDUCAOZ",
+                           "NRUSUARIOMFD"}),
             sorted({"1|E|DINHEIRO|10.00|000101|000201|BE0001|0|0|0|001|2024-01-25 00:00:00|01",
                     "1|E|CARTAO|5.00|000101|000201|BE0001|0|0|0|001|2024-01-25 00:00:00|01",
                     "1|S|DINHEIRO|1.50|000101|000201|BE0001|0|0|0|001|2024-01-25 00:00:00|01",

@@ -29,30 +29,38 @@ class Notes : public srvtest::StoreTest {
     Insert(s, "CLIENTE", {{"CDCLIENTE", "C1"}, {"NMRAZSOCCLIE", "CLIENTE UM"}});
     Insert(s, "SERIENF", {{"CDEMPRESA", "01"}, {"CDSERIE", "1"}, {"CDSERIENFE", "001"}, {"CDMODELONF", "55"}});
     Insert(s, "SERIENF", {{"CDEMPRESA", "01"}, {"CDSERIE", "2"}, {"CDSERIENFE", "002"}, {"CDMODELONF", "65"}});
+    // clang-format off
     Insert(s, "PRODUTO", {{"CDPRODUTO", "10"}, {"CDARVPROD", "1.1.10"}, {"NMPRODUTO", "CAFE"}, {"SGUNIDADE", "UN"},
                           {"CDBARPRODUTO", "789"}, {"CDCEST", "03.002.00"}, {"CDCLASFISC", "0901.21.00"}});
+    // clang-format on
     Insert(s, "PRODUTO", {{"CDPRODUTO", "11"}, {"CDARVPROD", "1.1.11"}, {"NMPRODUTO", "PAO"}, {"SGUNIDADE", "KG"}});
   }
 
   void note(const char* serie, const char* number, const char* branch, const char* issued) {
+    // clang-format off
     Insert(store(), "NOTAFISCAL",
            {{"CDEMPRESA", "01"}, {"CDSERIE", serie}, {"NRNOTAFISC", number}, {"CDFILIAL", branch},
             {"DTEMISSAO", At(issued)}, {"IDSTATUSNFE", "A"}, {"CDCLIENTE", "C1"}, {"NRINSJURNF", "99888777000166"},
             {"NRACESSONFE", std::string("3524") + number}, {"VRPRODUTOS", 30.0}, {"VRNOTAFISC", 32.0}});
+    // clang-format on
   }
   void noteItem(const char* table, const char* number, const char* seq, const char* product, double qt, double unit,
                 ds::Value discount, ds::Value charge, ds::Value freight, ds::Value insurance, ds::Value other) {
+    // clang-format off
     Insert(store(), table,
            {{"CDEMPRESA", "01"}, {"CDSERIE", "1"}, {"NRNOTAFISC", number}, {"NRSEQITPROD", seq},
             {"CDPRODUTO", product}, {"QTITEMPROD", qt}, {"VRUNITITEM", unit}, {"VRDESCITEM", discount},
             {"VRENCARGODESC", charge}, {"VRFRETEITEM", freight}, {"VRSEGURITEM", insurance},
             {"VROUTRASDESPITEM", other}, {"CDFISOPENTF", "5102"}});
+    // clang-format on
   }
   void noteTax(const char* table, const char* number, const char* seq, const char* tax, ds::Value situation,
                double rate) {
+    // clang-format off
     Insert(store(), table,
            {{"CDEMPRESA", "01"}, {"CDSERIE", "1"}, {"NRNOTAFISC", number}, {"NRSEQITPROD", seq}, {"CDIMPOSTO", tax},
             {"CDSITUTRIBITNFE", situation}, {"VRALIQITEM", rate}});
+    // clang-format on
   }
 };
 
@@ -86,21 +94,20 @@ TEST_P(Notes, NfeNotesOfTheBranchAndTheirItems) {
   const ds::Dataset d = Ok(srv::DadosNotaFiscal("0001", ini, fin));
   // A missing freight, insurance or other expense adds nothing, the others
   // still count; imported notes carry no discount or surcharge.
-  EXPECT_EQ(Rows(d, {"NRNOTAFISC", "NRINSJUREMPR", "TOTALNOTA", "VRPRODUTOS", "VRNOTAFISC", "DESCONTO",
-                     "ACRESCIMO", "TIPO", "CDSERIENFE", "NMRAZSOCCLIE", "NRINSJURNF", "IDSTATUSNFE"}),
+  EXPECT_EQ(Rows(d, {"NRNOTAFISC", "NRINSJUREMPR", "TOTALNOTA", "VRPRODUTOS", "VRNOTAFISC", "DESCONTO", "ACRESCIMO",
+                     "TIPO", "CDSERIENFE", "NMRAZSOCCLIE", "NRINSJURNF", "IDSTATUSNFE"}),
             (Lines{"000000009|11222333000181|10.00|30.00|32.00|0.00|0.00|55|001|CLIENTE UM|99888777000166|A",
                    "000000010|11222333000181|30.00|30.00|32.00|0.50|2.50|55|001|CLIENTE UM|99888777000166|A",
                    "000000011|11222333000181|8.00|30.00|32.00|0.00|0.00|55|001|CLIENTE UM|99888777000166|A"}));
 
   const ds::Dataset items = Ok(srv::DetalhesNotaFiscal("0001", ini, fin));
-  Lines got = Rows(items, {"NRNOTAFISC", "NRSEQITPROD", "CDBARPRODUTO", "QTITEMPROD", "CDSITUTRIBITNFE",
-                           "VRALIQITEM", "DESCONTO", "ACRESCIMO", "TIPO", "CDFISOPENTF"});
+  Lines got = Rows(items, {"NRNOTAFISC", "NRSEQITPROD", "CDBARPRODUTO", "QTITEMPROD", "CDSITUTRIBITNFE", "VRALIQITEM",
+                           "DESCONTO", "ACRESCIMO", "TIPO", "CDFISOPENTF"});
   // Ordered by the note; within one note the order is open.
   std::sort(got.begin(), got.end());
-  EXPECT_EQ(got, (Lines{"000000009|1|789|1.00|00|18.00|0.00|0.00|55|5102",
-                        "000000010|1|789|2.00|00|18.00|1.00|0.00|55|5102",
-                        "000000010|2|-|1.00|-|5.00|0.00|0.00|55|5102",
-                        "000000011|1|789|1.00|40|0.00|0.00|0.00|55|5102"}));
+  EXPECT_EQ(got,
+            (Lines{"000000009|1|789|1.00|00|18.00|0.00|0.00|55|5102", "000000010|1|789|2.00|00|18.00|1.00|0.00|55|5102",
+                   "000000010|2|-|1.00|-|5.00|0.00|0.00|55|5102", "000000011|1|789|1.00|40|0.00|0.00|0.00|55|5102"}));
   const Lines order = Rows(items, {"NRNOTAFISC"});
   EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
 }
@@ -108,20 +115,26 @@ TEST_P(Notes, NfeNotesOfTheBranchAndTheirItems) {
 TEST_P(Notes, SalesWithAManualDocument) {
   auto& s = store();
   auto sale = [&](const char* reg, const char* seq, ds::Value series, ds::Value order, const char* entered) {
+    // clang-format off
     Insert(s, "VENDA", {{"CDFILIAL", "0001"}, {"CDCAIXA", reg}, {"NRSEQVENDA", seq}, {"DTENTRVENDA", At(entered)},
                         {"IDSITUVENDA", "O"}, {"NRSERIEVND", series}, {"NRORDEMVND", order}, {"CDCLIENTE", "C1"},
                         {"NMCONSVEND", "Ana"}, {"NRINSCRCONS", "12345678909"}, {"IDORIGEMVENDA", "BAL_TVL"}});
+    // clang-format on
   };
   auto item = [&](const char* reg, const char* seq, const char* nr, const char* product, double qt, double unit,
                   ds::Value discount, ds::Value surcharge) {
+    // clang-format off
     Insert(s, "ITEMVENDA", {{"CDFILIAL", "0001"}, {"CDCAIXA", reg}, {"NRSEQVENDA", seq}, {"NRSEQUITVEND", nr},
                             {"CDPRODUTO", product}, {"QTPRODVEND", qt}, {"VRUNITVEND", unit},
                             {"VRDESITVEND", discount}, {"VRACRITVEND", surcharge}});
+    // clang-format on
   };
-  Insert(s, "ALIQIMPFIS", {{"CDFILIAL", "0001"}, {"CDPRODUTO", "10"}, {"CDIMPOSTO", "01"}, {"IDTPIMPOSFIS", "T"},
-                           {"VRPEALIMPFIS", 18.0}});
-  Insert(s, "ALIQIMPFIS", {{"CDFILIAL", "0001"}, {"CDPRODUTO", "11"}, {"CDIMPOSTO", "01"}, {"IDTPIMPOSFIS", "F"},
-                           {"VRPEALIMPFIS", 0.0}});
+  Insert(
+      s, "ALIQIMPFIS",
+      {{"CDFILIAL", "0001"}, {"CDPRODUTO", "10"}, {"CDIMPOSTO", "01"}, {"IDTPIMPOSFIS", "T"}, {"VRPEALIMPFIS", 18.0}});
+  Insert(
+      s, "ALIQIMPFIS",
+      {{"CDFILIAL", "0001"}, {"CDPRODUTO", "11"}, {"CDIMPOSTO", "01"}, {"IDTPIMPOSFIS", "F"}, {"VRPEALIMPFIS", 0.0}});
   sale("001", "1", "D1", "000001", "2024-01-26 10:00:00");
   item("001", "1", "1", "10", 2, 5, 1.0, N);
   item("001", "1", "2", "11", 1, 3.5, N, 0.5);

@@ -163,13 +163,14 @@ TEST_F(Sintegra, RequestAndAnswerWithTheArgumentsSentBack) {
   ASSERT_TRUE(std::holds_alternative<std::string>(r)) << error(r);
   // The answer keeps its line feed; the arguments come back by reference.
   EXPECT_EQ(std::get<std::string>(r), "linha1\nlinha2");
-  EXPECT_EQ(server.request(), "MFRPC 1 CALL QOR.rdmExpDados getSintegraQor 6\n"
-                              "T 4\n0001\n"
-                              "T 7\nLoja é\n"
-                              "D 23\n2024-01-01 00:00:00.000\n"
-                              "D 23\n2024-01-31 23:59:59.000\n"
-                              "T 1\nS\n"
-                              "T 0\n\n");
+  EXPECT_EQ(server.request(),
+            "MFRPC 1 CALL QOR.rdmExpDados getSintegraQor 6\n"
+            "T 4\n0001\n"
+            "T 7\nLoja é\n"
+            "D 23\n2024-01-01 00:00:00.000\n"
+            "D 23\n2024-01-31 23:59:59.000\n"
+            "T 1\nS\n"
+            "T 0\n\n");
   EXPECT_EQ(a1, "0001");
   EXPECT_EQ(a2, "");  // null
   EXPECT_EQ(a4, EncodeDateTime(2024, 2, 1, 8, 30, 15, 250));
@@ -178,7 +179,8 @@ TEST_F(Sintegra, RequestAndAnswerWithTheArgumentsSentBack) {
 }
 
 TEST_F(Sintegra, ResultAloneLeavesTheArgumentsAndADateAnswerIsText) {
-  LoopbackServer server([](const std::string&) { return std::string("MFRPC 1 OK 1\nD 23\n2024-03-04 05:06:07.000\n"); });
+  LoopbackServer server(
+      [](const std::string&) { return std::string("MFRPC 1 OK 1\nD 23\n2024-03-04 05:06:07.000\n"); });
   serverAt(server.port());
   const auto r = call();
   ASSERT_TRUE(std::holds_alternative<std::string>(r)) << error(r);
@@ -189,9 +191,8 @@ TEST_F(Sintegra, ResultAloneLeavesTheArgumentsAndADateAnswerIsText) {
 
 TEST_F(Sintegra, TheServersErrorIsTheErrorText) {
   const std::string message = "Filial 0001 sem livro fiscal aberto";
-  LoopbackServer server([&](const std::string&) {
-    return "MFRPC 1 ERROR " + std::to_string(message.size()) + "\n" + message + "\n";
-  });
+  LoopbackServer server(
+      [&](const std::string&) { return "MFRPC 1 ERROR " + std::to_string(message.size()) + "\n" + message + "\n"; });
   serverAt(server.port());
   EXPECT_EQ(error(call()), message);
   EXPECT_EQ(a2, "Loja é");
@@ -208,7 +209,8 @@ TEST_F(Sintegra, FaultsOfTheServerAreClearErrorsWithinTheTimeLimit) {
       {"a count that is no number", "MFRPC 1 OK x\n", "a count that is not a number"},
       {"more values than the call", "MFRPC 1 OK 9\n", "a count above 7"},
       {"neither the result alone nor all arguments", "MFRPC 1 OK 3\n", "an answer of 3 values to a call of 6"},
-      {"an argument of another kind", "MFRPC 1 OK 7\nN 0\n\nT 1\na\nT 1\nb\nT 1\nc\n", "argument 3 sent back with another kind"},
+      {"an argument of another kind", "MFRPC 1 OK 7\nN 0\n\nT 1\na\nT 1\nb\nT 1\nc\n",
+       "argument 3 sent back with another kind"},
       {"an unknown kind", "MFRPC 1 OK 1\nX 1\na\n", "unknown kind 'X'"},
       {"a bad date", "MFRPC 1 OK 1\nD 10\n2024-13-01\n", "a date-time that is not"},
       {"a value without its line feed", "MFRPC 1 OK 1\nT 1\nab", "not ended by a line feed"},

@@ -1,8 +1,8 @@
 // menufiscal station show as an integrator runs it: the real executable.
 #include <gtest/gtest.h>
 
-#include "run_menufiscal.h"
 #include <sys/wait.h>
+#include "run_menufiscal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,11 +47,12 @@ TEST(StationCli, ShowPrintsStartupValuesAndDecipheredGeneratorFields) {
   std::vector<ds::Value> row;
   std::vector<std::string> texts;
   std::vector<int> kinds;
-  for (const char* f : {"CDFILIAL", "IDTIPOIMPFIS", "CDPORTAIMPFIS", "IDESQUEMA", "CDLOJA", "CDCAIXA", "DSDIRCAD",
-                        "CDINSJUREMPR", "CDINSCMUNIEMPR", "NMRAZSOCEMPR", "CDEMPRESA", "CDINSCESTAEMPR", "NRECFCAIXA",
-                        "NRSERIEECF", "DATAATUIMP", "REDIMP", "BOERROIMPRESSORA", "CDCLIENTE", "STPROCESSAMENTO",
-                        "BOEXISTEIPSERVER", "NMCAIXA", "SGESTADOFILI", "IPSERVER", "INPORT", "IPSERVPRI", "IPSERVSEC",
-                        "SISTEMATVLNFCE", "IDTIPOIMPNF3", "CDPORTIMPNF3"}) {
+  for (const char* f :
+       {"CDFILIAL",        "IDTIPOIMPFIS",     "CDPORTAIMPFIS",  "IDESQUEMA",    "CDLOJA",           "CDCAIXA",
+        "DSDIRCAD",        "CDINSJUREMPR",     "CDINSCMUNIEMPR", "NMRAZSOCEMPR", "CDEMPRESA",        "CDINSCESTAEMPR",
+        "NRECFCAIXA",      "NRSERIEECF",       "DATAATUIMP",     "REDIMP",       "BOERROIMPRESSORA", "CDCLIENTE",
+        "STPROCESSAMENTO", "BOEXISTEIPSERVER", "NMCAIXA",        "SGESTADOFILI", "IPSERVER",         "INPORT",
+        "IPSERVPRI",       "IPSERVSEC",        "SISTEMATVLNFCE", "IDTIPOIMPNF3", "CDPORTIMPNF3"}) {
     const std::string name = f;
     const bool integer = name == "IDTIPOIMPFIS" || name == "INPORT";
     const bool boolean = name.rfind("BO", 0) == 0 || name == "SISTEMATVLNFCE";
@@ -59,16 +60,20 @@ TEST(StationCli, ShowPrintsStartupValuesAndDecipheredGeneratorFields) {
     texts.push_back(name == "CDFILIAL" || name == "CDCAIXA" ? "" : name.substr(0, 4));
     kinds.push_back(integer ? 1 : boolean ? 2 : 0);
   }
-  for (std::size_t i = 0; i < kinds.size(); ++i) row.emplace_back(kinds[i] == 1 ? ds::Value(3) : kinds[i] == 2 ? ds::Value(true) : ds::Value(texts[i]));
+  for (std::size_t i = 0; i < kinds.size(); ++i)
+    row.emplace_back(kinds[i] == 1 ? ds::Value(3) : kinds[i] == 2 ? ds::Value(true) : ds::Value(texts[i]));
   save(st.path / "PARAMETROSTVL.CDS", cols, row);
+  // clang-format off
   save(st.path / "TAVOLO.CDS",
        {{"CDFILIAL", FieldType::String}, {"CDCAIXA", FieldType::String}, {"IDTIPOIMPFIS", FieldType::Integer},
         {"NRSERIEECF", FieldType::String}, {"NRECFCAIXA", FieldType::String}, {"MD5ARQUIVOEXE", FieldType::String}},
        {"0005", "02", 9, kal::Cripto("BE091234567890123456", 321), kal::Cripto("001", 321), kal::Cripto("abc", 321)});
+  // clang-format on
   save(st.path / "Dados" / "Cadastros" / "ArquivosTvlMd5.cds",
        {{"NMARQUIVO", FieldType::String}, {"NUMEROMD5", FieldType::String}}, {"TVL.EXE", "00ff"});
 
-  for (const std::string& args : {"station show --station " + st.path.string(), "--station " + st.path.string() + " station show"}) {
+  for (const std::string& args :
+       {"station show --station " + st.path.string(), "--station " + st.path.string() + " station show"}) {
     SCOPED_TRACE(args);
     const Outcome r = run(args);
     ASSERT_EQ(r.status, 0) << r.out;

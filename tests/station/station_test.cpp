@@ -26,9 +26,8 @@ struct Col {
 class Station : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("station_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("station_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -49,6 +48,7 @@ class Station : public ::testing::Test {
   void writeParametros(const std::string& filial, const std::string& caixa, const char* skip = nullptr,
                        const std::string& name = "PARAMETROSTVL.CDS") {
     const std::vector<std::pair<Col, Value>> all = {
+        // clang-format off
         {{"CDFILIAL", FieldType::String, 4}, filial},     {{"IDTIPOIMPFIS", FieldType::Integer}, 12},
         {{"CDPORTAIMPFIS", FieldType::String, 10}, "COM1"}, {{"IDESQUEMA", FieldType::String, 3}, "007"},
         {{"CDLOJA", FieldType::String, 4}, "0002"},       {{"CDCAIXA", FieldType::String, 3}, caixa},
@@ -63,6 +63,7 @@ class Station : public ::testing::Test {
         {{"IPSERVER", FieldType::String, 15}, "10.0.0.1"}, {{"INPORT", FieldType::Integer}, 211},
         {{"IPSERVPRI", FieldType::String, 15}, "10.0.0.2"}, {{"IPSERVSEC", FieldType::String, 15}, "10.0.0.3"},
         {{"SISTEMATVLNFCE", FieldType::Boolean}, true},   {{"IDTIPOIMPNF3", FieldType::String, 3}, "T20"},
+        // clang-format on
         {{"CDPORTIMPNF3", FieldType::String, 10}, "USB"},
     };
     std::vector<Col> cols;
@@ -78,12 +79,14 @@ class Station : public ::testing::Test {
   void writeTavolo(const std::string& name, const std::string& filial, const std::string& caixa, int tipo,
                    const std::string& serie) {
     const int key = kal::CriptoKey();
+    // clang-format off
     write(name,
           {{"CDFILIAL", FieldType::String, 4}, {"CDCAIXA", FieldType::String, 3}, {"IDTIPOIMPFIS", FieldType::Integer},
            {"NRSERIEECF", FieldType::String, 80}, {"NRECFCAIXA", FieldType::String, 40},
            {"MD5ARQUIVOEXE", FieldType::String, 80}, {"MD5ARQUIVOTXT", FieldType::String, 80}},
           {{filial, caixa, tipo, kal::Cripto(serie, key), kal::Cripto("003", key), kal::Cripto("ABC123", key),
             kal::Cripto("def456", key)}});
+    // clang-format on
   }
 
   fs::path dir_;
@@ -111,13 +114,18 @@ TEST_F(Station, StartupReadsEveryFileInItsTypes) {
   writeParametros("0001", "01");
   // The loader takes the XML form too.
   write("Dados/Cadastros/UsuarioImp.cds",
-        {{"DATAUSUARIO", FieldType::String, 10}, {"DATASBASICO", FieldType::String, 10}, {"MFADICIONAL", FieldType::String, 1}},
+        {{"DATAUSUARIO", FieldType::String, 10},
+         {"DATASBASICO", FieldType::String, 10},
+         {"MFADICIONAL", FieldType::String, 1}},
         {{"01/01/2024", "02/02/2024", "A"}}, ds::PacketFormat::Xml);
-  write("Dados/Cadastros/ControleAcess.cds", {{"CDOPERADOR", FieldType::String, 4}, {"NMOPERADOR", FieldType::String, 30}},
-        {{"0042", "Maria"}});
+  write("Dados/Cadastros/ControleAcess.cds",
+        {{"CDOPERADOR", FieldType::String, 4}, {"NMOPERADOR", FieldType::String, 30}}, {{"0042", "Maria"}});
   write("Dados/Cadastros/RelatorioGer.cds",
-        {{"STMEIOSPGTO", FieldType::String, 2}, {"STIDENTPAF", FieldType::String, 2}, {"STPARAMCONFIG", FieldType::String, 2},
-         {"STTRANSMESA", FieldType::String, 2}, {"STMESAABER", FieldType::String, 2}},
+        {{"STMEIOSPGTO", FieldType::String, 2},
+         {"STIDENTPAF", FieldType::String, 2},
+         {"STPARAMCONFIG", FieldType::String, 2},
+         {"STTRANSMESA", FieldType::String, 2},
+         {"STMESAABER", FieldType::String, 2}},
         {{"01", "02", "03", "04", "05"}});
   writeTavolo("Tavolo.cds", "9999", "99", 1, "X");
   const st::StationValues v = st::ReadStartupValues(dir_);
@@ -200,7 +208,9 @@ TEST_F(Station, APresentFileWithoutAListedFieldFailsNamingFieldAndFile) {
 TEST_F(Station, FileNamesAreFoundWithoutRegardToCase) {
   writeParametros("0001", "01", nullptr, "ParametrosTvl.Cds");
   write("DADOS/cadastros/USUARIOIMP.CDS",
-        {{"DATAUSUARIO", FieldType::String, 10}, {"DATASBASICO", FieldType::String, 10}, {"MFADICIONAL", FieldType::String, 1}},
+        {{"DATAUSUARIO", FieldType::String, 10},
+         {"DATASBASICO", FieldType::String, 10},
+         {"MFADICIONAL", FieldType::String, 1}},
         {{"x", "y", "Z"}});
   writeTavolo("tavolo.CDS", "", "", 0, "BE0001");
   const st::StationValues v = st::ReadStartupValues(dir_);
@@ -277,9 +287,9 @@ TEST_F(Station, TvlExeDigestComesFromItsOwnRow) {
 TEST_F(Station, EstoqueIsWrittenWithTheDeclaredColumns) {
   // The product list as the query hands it over: other order, one more column.
   ds::Dataset produtos("cdsProduto");
-  const char* names[] = {"CDPRODUTO", "NMPRODUTO",   "CDARVPROD",   "IDPESAPROD",   "SGUNIDADE",
-                         "CDBARPRODUTO", "CDCEST",   "CDCLASFISC",  "QTESTOQDIACR", "CDPRODUTOCR",
-                         "NMPRODUTOCR", "CDARVPRODCR", "DTPOSIESTQCR", "EXTRA"};
+  const char* names[] = {"CDPRODUTO",    "NMPRODUTO",   "CDARVPROD",    "IDPESAPROD",   "SGUNIDADE",
+                         "CDBARPRODUTO", "CDCEST",      "CDCLASFISC",   "QTESTOQDIACR", "CDPRODUTOCR",
+                         "NMPRODUTOCR",  "CDARVPRODCR", "DTPOSIESTQCR", "EXTRA"};
   for (const char* n : names) produtos.GetFieldDefs().Add(n, FieldType::String, 60);
   produtos.GetFieldDefs().Add("QTESTOQDIA", FieldType::Float);
   produtos.GetFieldDefs().Add("DTPOSIESTQ", FieldType::DateTime);
@@ -291,9 +301,10 @@ TEST_F(Station, EstoqueIsWrittenWithTheDeclaredColumns) {
   std::ofstream(dir_ / "Dados" / "Cadastros" / "estoque.cds") << "old";
   st::GravaEstoqueCds(produtos, dir_);
 
-  EXPECT_FALSE(fs::exists(dir_ / "Dados" / "Cadastros" / "ESTOQUE.CDS") &&
-               fs::exists(dir_ / "Dados" / "Cadastros" / "estoque.cds") &&
-               !fs::equivalent(dir_ / "Dados" / "Cadastros" / "ESTOQUE.CDS", dir_ / "Dados" / "Cadastros" / "estoque.cds"));
+  EXPECT_FALSE(
+      fs::exists(dir_ / "Dados" / "Cadastros" / "ESTOQUE.CDS") &&
+      fs::exists(dir_ / "Dados" / "Cadastros" / "estoque.cds") &&
+      !fs::equivalent(dir_ / "Dados" / "Cadastros" / "ESTOQUE.CDS", dir_ / "Dados" / "Cadastros" / "estoque.cds"));
   const std::string bytes = kal::ReadFileBytes(dir_ / "Dados" / "Cadastros" / "estoque.cds");
   ASSERT_GE(bytes.size(), 24u);
   EXPECT_EQ(bytes.substr(0, 8), std::string("\x96\x19\xE0\xBD\x01\x00\x00\x00", 8));  // version 1
@@ -313,7 +324,8 @@ TEST_F(Station, EstoqueIsWrittenWithTheDeclaredColumns) {
   estoque->First();
   EXPECT_EQ(estoque->FieldByName("QTESTOQDIA").AsString(), "2,5");
   EXPECT_EQ(estoque->FieldByName("DTPOSIESTQ").AsString(), "01/03/2024 08:30:00");
-  EXPECT_EQ(estoque->FieldByName("NMPRODUTO").AsString(), "Pão francês com um nome comprido demais para cinqu");  // 50 characters
+  EXPECT_EQ(estoque->FieldByName("NMPRODUTO").AsString(),
+            "Pão francês com um nome comprido demais para cinqu");  // 50 characters
   EXPECT_EQ(kal::Uncripto(estoque->FieldByName("QTESTOQDIACR").AsString(), kal::CriptoKey()), "2,5");
 
   ds::Dataset incompleto("cdsProduto");

@@ -90,8 +90,9 @@ TEST_F(VendasPeriodoCli, TheDemoMonthFromTheCommandLine) {
   verificaArquivo(ultima);
   // The stored lines are the file's, in order.
   const std::vector<std::string> guardadas = demotest::Store(dir / "Dados" / "loja.db")
-                                                 .rows("SELECT DSARQSINTEGRA FROM ARQSSINTEGRA WHERE CDCAIXA = '001' "
-                                                       "AND CDLOJA = '01' ORDER BY NRSEQSINTEGRA");
+                                                 .rows(
+                                                     "SELECT DSARQSINTEGRA FROM ARQSSINTEGRA WHERE CDCAIXA = '001' "
+                                                     "AND CDLOJA = '01' ORDER BY NRSEQSINTEGRA");
   bool crlf = false;
   std::vector<std::string> l = linhas(ultima, crlf);
   l.pop_back();

@@ -104,8 +104,7 @@ TEST_F(Gerador, FailuresAreLoggedWithANonZeroExitAndLeaveTheRows) {
       {"NFCE_1_01/03/2026_31/03/2026_255123456_A_0001_001_01_", tvltab::kLinhaInvalida,
        "tipo de arquivo desconhecido \"NFCE\""},
       {"SINTEGRA_1_31/02/2026_31/03/2026_255123456_A_0001_001_01_", tvltab::kLinhaInvalida, "data inicial inválida"},
-      {"SPED_1_01/03/2026_31/03/2026_255123456_99_0001_001_01_", tvltab::kFalhou,
-       "no electronic tax book \"99\""},
+      {"SPED_1_01/03/2026_31/03/2026_255123456_99_0001_001_01_", tvltab::kFalhou, "no electronic tax book \"99\""},
       {"DIGITAL_1_01/03/2026_30/04/2026_255123456_10_0001_001_01_", tvltab::kFalhou, "one calendar month"},
       {"SINTEGRA_9_01/03/2026_31/03/2026_255123456_A_0001_001_01_", tvltab::kFalhou, "empresa 9 não encontrada"},
   };

@@ -12,9 +12,11 @@ Dados Fixture() {
   Dados d;
   d.dataIni = "20260301";
   d.dataFim = "20260331";
+  // clang-format off
   d.informante = {"12.345.678/0001-95", "255.123.456", "Cantina Bela Vista Comércio de Alimentos", "Florianópolis",
                   "SC", "", "Rua das Palmeiras", "120", "Loja 2", "Centro", "88010-000", "Roberta Vieira",
                   "(48) 3322-4455"};
+  // clang-format on
   Nota n;
   n.cnpj = "30004711000103";
   n.ie = "";
@@ -64,6 +66,7 @@ TEST(Sintegra, OneGoldenLinePerRecordType) {
     for (char c : s) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << s;
   }
   const std::pair<const char*, const char*> golden[] = {
+      // clang-format off
       {"10", "1012345678000195255123456     CANTINA BELA VISTA COMERCIO DE ALIMFLORIANOPOLIS                 SC00000000002026030120260331331"},
       {"11", "11RUA DAS PALMEIRAS                 00120LOJA 2                CENTRO         88010000ROBERTA VIEIRA              004833224455"},
       {"50", "5030004711000103ISENTO        20260303SC551  0001015102P000000000229400000000000000000000000000000000000000000000000022940000N"},
@@ -76,6 +79,7 @@ TEST(Sintegra, OneGoldenLinePerRecordType) {
       {"61", "61                            2026030702D  1 00000100000100000000006900000000000000000000000000000000000000000000000006900000 "},
       {"61R", "61R0320261104          0000000002000000000000000498000000000000049801700                                                      "},
       {"75", "7520260301202603311001          00000000FEIJOADA COMPLETA                                    UN    000001700000000000000000000"},
+      // clang-format on
   };
   // (the first 61 is the note's substituted item, at rate 0)
   for (const auto& [tipo, linha] : golden) {
@@ -96,8 +100,8 @@ TEST(Sintegra, Group60ByReductionThen60RAndTheOrderOfTheRecords) {
   }
   // Each 60M is followed by its own 60A, 60D and 60I (the newer validator's
   // order), the days in order; every 60R after the last reduction.
-  const std::vector<std::string> esperado = {"10", "11", "50", "54", "60M", "60A", "60D", "60I", "60M", "60A",
-                                             "60D", "60I", "60R", "61", "61R", "75", "90"};
+  const std::vector<std::string> esperado = {"10",  "11",  "50",  "54",  "60M", "60A", "60D", "60I", "60M",
+                                             "60A", "60D", "60I", "60R", "61",  "61R", "75",  "90"};
   EXPECT_EQ(tipos, esperado);
   EXPECT_EQ(Tipo(l, "60M")[0].substr(3, 8), "20260301");
   EXPECT_EQ(Tipo(l, "60M")[1].substr(3, 8), "20260302");
@@ -168,6 +172,4 @@ TEST(Sintegra, ValuesThatDoNotFitAreRefusedNamingTheField) {
   EXPECT_THROW(Compor(d, Opcoes{}), LayoutError);
 }
 
-TEST(Sintegra, AsciiDropsAccents) {
-  EXPECT_EQ(Ascii("Pão de açúcar – Ñandú ª"), "Pao de acucar   Nandu a");
-}
+TEST(Sintegra, AsciiDropsAccents) { EXPECT_EQ(Ascii("Pão de açúcar – Ñandú ª"), "Pao de acucar   Nandu a"); }

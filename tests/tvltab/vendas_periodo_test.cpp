@@ -116,14 +116,16 @@ TEST_F(VendasPeriodo, TheCommandLineIsOneArgumentWithTheTypedDates) {
   form->SetText("edtLivroMag", "10");
   ASSERT_TRUE(form->Click("sbtGeraSped"));
   EXPECT_EQ(ler(dir / "args.txt").at(1), "DIGITAL_" + s.CDEMPRESA + "_01/03/2024_31/03/2024_" + s.CDINSCESTAEMPR +
-                                              "_10_" + s.CDFILIAL + "_" + s.CDCAIXA + "_" + s.CDLOJA + "_");
+                                             "_10_" + s.CDFILIAL + "_" + s.CDCAIXA + "_" + s.CDLOJA + "_");
   EXPECT_EQ(dialogs->ChamadasDe("AtivaProcesso").back().argumentos.at(1), msg("Aguarde_Gerando_Sped"));
 }
 
 TEST_F(VendasPeriodo, DatesAreCheckedBeforeTheStart) {
   substituto("touch \"$MENUFISCAL_STATION/iniciou\"");
   abre();
+  // clang-format off
   struct Caso { const char* ini; const char* fim; const char* chave; const char* foco; };
+  // clang-format on
   for (const Caso& c : {Caso{"", "05/03/2024", "DataIni_Invalida", "edtDataIniSint"},
                         Caso{"32/03/2024", "05/03/2024", "DataIni_Invalida", "edtDataIniSint"},
                         Caso{"01/03/2024", "2024-03-05", "DataFin_Invalida", "edtDataFinSint"}}) {
@@ -153,8 +155,9 @@ TEST_F(VendasPeriodo, AFailedStartAFailureAndTheTimeLimitAreReported) {
   EXPECT_EQ(dialogs->ChamadasDe("DesativaProcesso").size(), dialogs->ChamadasDe("AtivaProcesso").size());
 
   // Its own failure: the exit status and the last line of its log.
-  substituto("mkdir -p \"$MENUFISCAL_STATION/Dados/Log\"; echo '2024-03-06 10:00:00 falha: sem base' >> "
-             "\"$MENUFISCAL_STATION/Dados/Log/TvlTab.log\"; exit 3");
+  substituto(
+      "mkdir -p \"$MENUFISCAL_STATION/Dados/Log\"; echo '2024-03-06 10:00:00 falha: sem base' >> "
+      "\"$MENUFISCAL_STATION/Dados/Log/TvlTab.log\"; exit 3");
   ASSERT_TRUE(form->Click("sbtGeraSintegra"));
   EXPECT_EQ(textos().back(), "O gerador substituto.sh terminou com o código 3: 2024-03-06 10:00:00 falha: sem base");
   EXPECT_EQ(form->ntbMenuFiscal.page, "SINTEGRA");

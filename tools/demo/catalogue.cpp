@@ -66,6 +66,7 @@ Facts build() {
 
   const unsigned T = kTable, A = kAccount, B = kBar, C = kCounter, D = kDelivery;
   const std::vector<Sellable> sellable = {
+      // clang-format off
       {"1001", "0101001", "Feijoada completa", "FEIJOADA COMPLETA", "UN", "", "", "2106.90.90", 'T', 1700, 5490, 'P', T | A | D, 8, "001"},
       {"1002", "0101002", "Prato executivo de frango", "", "UN", "", "", "2106.90.90", 'T', 1700, 3290, 'P', T | A | C | D, 10, "001"},
       {"1003", "0101003", "Filé à parmegiana", "FILE A PARMEGIANA", "UN", "", "", "2106.90.90", 'T', 1700, 6890, 'P', T | A | D, 6, "001"},
@@ -95,12 +96,14 @@ Facts build() {
       {"2301", "0204001", "Caipirinha de limão", "", "UN", "", "", "2208.90.00", 'T', 2500, 2290, 'P', T | A | B, 8, "013"},
       {"2302", "0204002", "Dose de cachaça", "", "UN", "", "02.002.00", "2208.40.00", 'T', 2500, 990, 'T', A | B, 5, "013"},
       {"2303", "0204003", "Dose de uísque", "", "UN", "", "28.038.00", "2208.30.20", 'T', 2500, 2890, 'T', A | B, 3, "013"},
+      // clang-format on
       {"2401", "0205001", "Café expresso", "", "UN", "", "", "2101.11.10", 'T', 700, 690, 'P', T | A | B | C, 8, "014"},
       {"4001", "0401001", "Couvert artístico", "", "UN", "", "", "", 'N', 0, 1500, 'T', T, 2, "020"},
       {"4002", "0401002", "Taxa de entrega", "", "UN", "", "", "", 'N', 0, 700, 'T', 0, 0, "020"},
       {"4003", "0401003", "Embalagem para viagem", "", "UN", "", "", "4819.20.00", 0, 0, 200, 'T', C | D, 3, "020"},
   };
 
+  // clang-format off
   f.products = {node("01", 1, "ALIMENTOS"),     node("0101", 2, "PRATOS"),
                 node("0102", 2, "PORÇÕES"),     node("0103", 2, "SOBREMESAS"),
                 node("0104", 2, "BUFFET E LANCHES"), node("02", 1, "BEBIDAS"),
@@ -109,6 +112,7 @@ Facts build() {
                 node("0205", 2, "CAFÉS"),       node("03", 1, "INSUMOS"),
                 node("0301", 2, "INSUMOS DE COZINHA"), node("0302", 2, "INSUMOS DE BAR"),
                 node("04", 1, "SERVIÇOS"),      node("0401", 2, "SERVIÇOS")};
+  // clang-format on
   for (const Sellable& s : sellable) {
     Product p;
     p.code = s.code;
@@ -179,10 +183,8 @@ Facts build() {
   }
 
   f.standardRecipes = {
-      {"1001", "3001", 150}, {"1001", "3002", 120}, {"1001", "3003", 100},
-      {"1002", "3004", 180}, {"1002", "3003", 120},
-      {"1003", "3010", 80},  {"1003", "3005", 60},
-      {"2201", "3009", 400},
+      {"1001", "3001", 150}, {"1001", "3002", 120}, {"1001", "3003", 100}, {"1002", "3004", 180},
+      {"1002", "3003", 120}, {"1003", "3010", 80},  {"1003", "3005", 60},  {"2201", "3009", 400},
   };
   // The Centro kitchen makes its feijoada its own way; the caipirinha has
   // only the branch's recipe.
@@ -200,19 +202,18 @@ Facts build() {
       {"006", "PIX", "4", ""},
   };
 
-  const char* names[] = {"Ana Souza",       "Bruno Lima",     "Carla Mendes",   "Diego Rocha",
-                         "Elisa Martins",   "Fábio Costa",    "Gabriela Alves", "Heitor Nunes",
-                         "Isabela Ramos",   "João Pereira",   "Karina Dias",    "Lucas Barros",
-                         "Marina Teixeira", "Nelson Prado",   "Olívia Castro",  "Paulo Freitas",
-                         "Queila Moraes",   "Rafael Pinto",   "Sofia Cardoso",  "Tiago Moreira",
-                         "Úrsula Farias",   "Vítor Ribeiro",  "Wagner Lopes",   "Yasmin Duarte"};
+  const char* names[] = {"Ana Souza",     "Bruno Lima",     "Carla Mendes",    "Diego Rocha",   "Elisa Martins",
+                         "Fábio Costa",   "Gabriela Alves", "Heitor Nunes",    "Isabela Ramos", "João Pereira",
+                         "Karina Dias",   "Lucas Barros",   "Marina Teixeira", "Nelson Prado",  "Olívia Castro",
+                         "Paulo Freitas", "Queila Moraes",  "Rafael Pinto",    "Sofia Cardoso", "Tiago Moreira",
+                         "Úrsula Farias", "Vítor Ribeiro",  "Wagner Lopes",    "Yasmin Duarte"};
   int i = 0;
   for (const char* n : names) {
     std::string nine = std::to_string(100000000 + 37813 * (++i) % 899999999);
     f.buyers.push_back({CpfWithDigits(nine.substr(0, 9)), n});
   }
   const char* firms[] = {"Eventos Ilha Ltda", "Construtora Beira Mar S.A.", "Agência Sul Turismo Ltda",
-                         "Clínica Vida Ltda", "Escritório Ponte Alta ME", "Marítima Serviços Ltda"};
+                         "Clínica Vida Ltda", "Escritório Ponte Alta ME",   "Marítima Serviços Ltda"};
   i = 0;
   for (const char* n : firms) {
     std::string base = std::to_string(30000000 + 4711 * (++i));
@@ -242,8 +243,7 @@ std::string CpfWithDigits(const std::string& nine) {
 
 std::string FormatCnpj(const std::string& c) {
   if (c.size() != 14) return c;
-  return c.substr(0, 2) + "." + c.substr(2, 3) + "." + c.substr(5, 3) + "/" + c.substr(8, 4) + "-" +
-         c.substr(12, 2);
+  return c.substr(0, 2) + "." + c.substr(2, 3) + "." + c.substr(5, 3) + "/" + c.substr(8, 4) + "-" + c.substr(12, 2);
 }
 
 const Product* Facts::product(const std::string& code) const {

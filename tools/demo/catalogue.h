@@ -67,7 +67,7 @@ struct Buyer {
 struct Facts {
   std::string empresa = "1";
   std::string companyName = "Cantina Bela Vista Comércio de Alimentos Ltda";
-  std::string cnpj;         // 14 digits
+  std::string cnpj;  // 14 digits
   std::string ie = "255123456";
   std::string im = "0045678";
   std::string filial = "0001";

@@ -73,7 +73,8 @@ void IdentifyAlphanumericBuyers(StoreDb& store) {
     if (rc != SQLITE_ROW) continue;  // a month too short to hold that sale
     const sqlite3_int64 id = sqlite3_column_int64(sel, 0);
     sqlite3_reset(upd);
-    check(db, sqlite3_bind_text(upd, sqlite3_bind_parameter_index(upd, ":doc"), b.document.c_str(), -1, SQLITE_TRANSIENT),
+    check(db,
+          sqlite3_bind_text(upd, sqlite3_bind_parameter_index(upd, ":doc"), b.document.c_str(), -1, SQLITE_TRANSIENT),
           "binding");
     check(db, sqlite3_bind_text(upd, sqlite3_bind_parameter_index(upd, ":name"), b.name.c_str(), -1, SQLITE_TRANSIENT),
           "binding");

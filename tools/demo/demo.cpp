@@ -9,18 +9,18 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "kal/conexao.h"
 #include "kal/cripto.h"
 #include "kal/datetime.h"
 #include "kal/files.h"
-#include "tools/demo/relatorios.h"
-#include "tools/demo/efd_demo.h"
 #include "kal/rtl.h"
 #include "kal/settings.h"
 #include "kal/text.h"
+#include "tools/demo/efd_demo.h"
 #include "tools/demo/generator.h"
+#include "tools/demo/relatorios.h"
 #include "tools/demo/store_copy.h"
 #include "tools/demo/store_writer.h"
-#include "kal/conexao.h"
 
 namespace demo {
 
@@ -76,14 +76,14 @@ Options Resolve(const Options& o) {
     r.year = today.month == 1 ? today.year - 1 : today.year;
   }
   if (r.month < 1 || r.month > 12 || r.year < 1900 || r.year > 9999)
-    throw std::invalid_argument("--month must name a month from 01/1900 on, got " + std::to_string(r.month) +
-                                "/" + std::to_string(r.year));
+    throw std::invalid_argument("--month must name a month from 01/1900 on, got " + std::to_string(r.month) + "/" +
+                                std::to_string(r.year));
   const int inMonth = kal::DaysInMonth(r.year, r.month);
   if (r.days == 0) r.days = inMonth;
   if (r.days < 3 || r.days > inMonth)
     throw std::invalid_argument("--days must be from 3 to " + std::to_string(inMonth) + " (the days of " +
-                                kal::Ajusta(std::to_string(r.month), 2) + "/" + std::to_string(r.year) +
-                                "), got " + std::to_string(r.days));
+                                kal::Ajusta(std::to_string(r.month), 2) + "/" + std::to_string(r.year) + "), got " +
+                                std::to_string(r.days));
   // A movement is what happened: none after today.
   const kal::TDateTime today = kal::Date();
   const kal::DateParts now = kal::DecodeDateTime(today);
@@ -92,15 +92,13 @@ Options Resolve(const Options& o) {
     throw std::invalid_argument("--month " + kal::Ajusta(std::to_string(r.month), 2) + "/" + std::to_string(r.year) +
                                 " is after today (" + todayText + ")");
   if (r.year == now.year && r.month == now.month && r.days > now.day)
-    throw std::invalid_argument("--days " + std::to_string(r.days) + " would run the movement of " +
-                                kal::Ajusta(std::to_string(r.month), 2) + "/" + std::to_string(r.year) +
-                                " past today (" + todayText + "); give --days " +
-                                (now.day >= 3 ? "from 3 to " + std::to_string(now.day) + " or " : std::string()) +
-                                "an earlier --month");
+    throw std::invalid_argument(
+        "--days " + std::to_string(r.days) + " would run the movement of " + kal::Ajusta(std::to_string(r.month), 2) +
+        "/" + std::to_string(r.year) + " past today (" + todayText + "); give --days " +
+        (now.day >= 3 ? "from 3 to " + std::to_string(now.day) + " or " : std::string()) + "an earlier --month");
   if (r.sales < kMinSales)
     throw std::invalid_argument("--sales must be at least " + std::to_string(kMinSales) +
-                                " (every case the month holds needs sales of its own), got " +
-                                std::to_string(r.sales));
+                                " (every case the month holds needs sales of its own), got " + std::to_string(r.sales));
   if (r.sales > 10000000)
     throw std::invalid_argument("--sales must be at most 10000000, got " + std::to_string(r.sales));
   return r;
@@ -126,8 +124,10 @@ void WriteSettingsFile(const std::filesystem::path& dir, const Options& o) {
         "# The store is the SQLite file Dados/loja.db of this station, the default\n"
         "# when no connection is set.\n";
   else
-    text += "# The store is the database of this connection (a secret: this file is\n"
-            "# readable by its owner only).\nStringConexTvl = " + o.storeUrl + "\n";
+    text +=
+        "# The store is the database of this connection (a secret: this file is\n"
+        "# readable by its owner only).\nStringConexTvl = " +
+        o.storeUrl + "\n";
   text +=
       "DecimalSeparator = ,\n"
       "CodePage = 1252\n"
@@ -138,8 +138,9 @@ void WriteSettingsFile(const std::filesystem::path& dir, const Options& o) {
   // The station files are enciphered with the key in force; a station that
   // does not use the default key has to know its own to read them back.
   if (const auto key = kal::settings().get("CriptoKey"); key && !kal::Trim(*key).empty())
-    text += "# The station files' cipher key (it must equal the host's).\nCriptoKey = " +
-            std::to_string(kal::CriptoKey()) + "\n";
+    text +=
+        "# The station files' cipher key (it must equal the host's).\nCriptoKey = " + std::to_string(kal::CriptoKey()) +
+        "\n";
   text += ReportSettingsText();
   text += EfdSettingsText();
   WritePrivateFile(dir / "menufiscal.conf", text);
@@ -150,8 +151,9 @@ namespace {
 Summary createStation(const std::filesystem::path& dir, const Options& o) {
   const Options r = Resolve(o);
   if (!r.storeUrl.empty() && kal::SplitConex(r.storeUrl).engine == "sqlite3")
-    throw std::invalid_argument("--store: the SQLite store of a station is its own Dados/loja.db (leave --store "
-                                "out); --store takes a postgresql://... or odbc://... connection");
+    throw std::invalid_argument(
+        "--store: the SQLite store of a station is its own Dados/loja.db (leave --store "
+        "out); --store takes a postgresql://... or odbc://... connection");
   const std::filesystem::path data = dir / "Dados";
   const std::filesystem::path store = data / "loja.db";
   if (!r.force) {
@@ -159,10 +161,10 @@ Summary createStation(const std::filesystem::path& dir, const Options& o) {
     // settings or its station files would be replaced.
     for (const char* own : {"Dados/loja.db", "menufiscal.conf", "PARAMETROSTVL.CDS", "Tavolo.cds"})
       if (kal::FindPathNoCase(dir / own))
-        throw std::runtime_error("the station " + dir.string() + " already has " +
-                                 (std::string_view(own) == "Dados/loja.db" ? std::string("a store (Dados/loja.db)")
-                                                                           : std::string(own)) +
-                                 "; use --force to replace its store, settings and station files");
+        throw std::runtime_error(
+            "the station " + dir.string() + " already has " +
+            (std::string_view(own) == "Dados/loja.db" ? std::string("a store (Dados/loja.db)") : std::string(own)) +
+            "; use --force to replace its store, settings and station files");
   }
   std::error_code ec;
   for (const auto& d : {data, data / "MenuFiscal", data / "Cadastros"}) {

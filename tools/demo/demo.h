@@ -12,13 +12,13 @@ namespace demo {
 
 struct Options {
   std::uint64_t seed = 1;
-  int month = 0, year = 0;     // the month of movement; 0: the last full month before today
-  int days = 0;                // days of movement from the first of the month; 0: the whole month
-  std::int64_t sales = 1500;   // sales of the period (all registers)
-  bool nfceStation = false;    // the station files describe the NFC-e register instead of the hall's printer
-  bool altered = false;        // also store alteration counters (records changed outside the program)
-  bool force = false;          // replace an existing demo store and station files
-  std::string storeUrl;        // the store in this database (kal/conexao.h) instead of Dados/loja.db
+  int month = 0, year = 0;    // the month of movement; 0: the last full month before today
+  int days = 0;               // days of movement from the first of the month; 0: the whole month
+  std::int64_t sales = 1500;  // sales of the period (all registers)
+  bool nfceStation = false;   // the station files describe the NFC-e register instead of the hall's printer
+  bool altered = false;       // also store alteration counters (records changed outside the program)
+  bool force = false;         // replace an existing demo store and station files
+  std::string storeUrl;       // the store in this database (kal/conexao.h) instead of Dados/loja.db
 };
 
 struct Summary {

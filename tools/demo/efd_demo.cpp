@@ -5,10 +5,12 @@
 namespace demo {
 
 void AddEfdBooks(StoreDb& db) {
+  // clang-format off
   db.insert("LIVROMAGNETICO", {{"CDLIVROMAG", "11"}, {"NMLIVROMAG", "SPED FISCAL PERFIL B COM INVENTÁRIO"},
                                {"IDFINALIDADE", "0"}, {"IDPERFIL", "B"}, {"IDINVENTARIO", "S"}});
   db.insert("LIVROMAGNETICO", {{"CDLIVROMAG", "12"}, {"NMLIVROMAG", "SPED FISCAL SUBSTITUTO"},
                                {"IDFINALIDADE", "1"}, {"IDPERFIL", "A"}, {"IDINVENTARIO", "N"}});
+  // clang-format on
 }
 
 std::string EfdSettingsText() {

@@ -26,9 +26,9 @@
 #include "tools/demo/catalogue.h"
 #include "tools/demo/compradores.h"
 #include "tools/demo/demo.h"
+#include "tools/demo/efd_demo.h"
 #include "tools/demo/generator.h"
 #include "tools/demo/relatorios.h"
-#include "tools/demo/efd_demo.h"
 #include "tools/demo/rng.h"
 #include "tools/demo/store_writer.h"
 
@@ -181,16 +181,14 @@ class Generator {
   // Movement.
   void planDays();
   void registerDay(const Register& r, const Day& day, std::int64_t count, bool lastDay);
-  void sale(const Register& r, const Day& day, int secs, const std::string& turn, Special sp,
-            bool lastDay);
+  void sale(const Register& r, const Day& day, int secs, const std::string& turn, Special sp, bool lastDay);
   std::vector<Item> drawItems(unsigned kind, const Register& r, int secs, const std::string& client);
   void openOrders(const Day& last);
   void retiredPrinter();
-  void doc(const Register& r, const Day& day, int secs, const std::string& kind,
-           const std::string& vendaRest, std::string* seqOut);
-  void move(const Register& r, const Day& day, const std::string& turn, const char* kind,
-            const std::string& tipo, std::int64_t cents, const std::string& venda,
-            const std::string& docSeq);
+  void doc(const Register& r, const Day& day, int secs, const std::string& kind, const std::string& vendaRest,
+           std::string* seqOut);
+  void move(const Register& r, const Day& day, const std::string& turn, const char* kind, const std::string& tipo,
+            std::int64_t cents, const std::string& venda, const std::string& docSeq);
   void reduction(const Register& r, const Day& day, int secs);
   // Month-end rows.
   void sintegra();
@@ -211,15 +209,14 @@ class Generator {
   std::optional<Day> closedDay_;
   std::optional<Day> lateZDay_;  // its reduction Z is issued the next morning
 
-  std::map<std::string, Printer> printers_;                 // by serial
-  std::map<std::string, ZDay> zday_;                        // by register, current day
-  std::map<std::string, std::int64_t> saleSeq_, moveSeq_;   // by register
-  std::map<std::string, std::vector<Special>> specials_;    // pending, by register
+  std::map<std::string, Printer> printers_;                // by serial
+  std::map<std::string, ZDay> zday_;                       // by register, current day
+  std::map<std::string, std::int64_t> saleSeq_, moveSeq_;  // by register
+  std::map<std::string, std::vector<Special>> specials_;   // pending, by register
   std::map<std::string, std::int64_t> specialStep_, registerSales_;
-  std::map<std::string, int> clock_;                        // last instant used, by register
+  std::map<std::string, int> clock_;  // last instant used, by register
   std::vector<ZInfo> zinfo001_;
-  std::int64_t restSeq_ = 4100000, comandaSeq_ = 880000, nfceNumber_ = 0, manualOrder_ = 0,
-               requisition_ = 0;
+  std::int64_t restSeq_ = 4100000, comandaSeq_ = 880000, nfceNumber_ = 0, manualOrder_ = 0, requisition_ = 0;
   std::vector<std::string> cupomInicial_;
   bool zeroTipWritten_ = false, ncWritten_ = false;
 };
@@ -239,25 +236,32 @@ void Generator::company() {
   const Facts& f = f_;
   db_.insert("MUNICIPIO", {{"CDMUNICIPIO", "4205407"}, {"NMMUNICIPIO", "Florianópolis"}, {"SGESTADO", "SC"}});
   db_.insert("MUNICIPIO", {{"CDMUNICIPIO", "4202305"}, {"NMMUNICIPIO", "Bombinhas"}, {"SGESTADO", "SC"}});
+  // clang-format off
   db_.insert("EMPRESA", {{"CDEMPRESA", f.empresa}, {"NMRAZSOCEMPR", f.companyName},
                          {"NRINSJUREMPR", f.cnpj}, {"NRINSCESTA", f.ie}, {"CDINSCESTA", f.ie},
                          {"CDINSCMUNI", f.im}, {"DSENDEEMPR", "Rua das Palmeiras"},
                          {"NRLOGRADEMPR", "120"}, {"DSCOMPENDEMP", "Loja 2"}, {"NMBAIREMPR", "Centro"},
                          {"NRCEPEMPR", "88010000"}, {"CDMUNICIPIO", "4205407"},
                          {"NMCONTEMPR", "Roberta Vieira"}, {"NRTELEFOEMPR", "4833224455"}});
+  // clang-format on
   db_.insert("PARAMEMPRESA", {{"CDEMPRESA", f.empresa}, {"IDREGIMETRIB", "3"}, {"CDCNAE", "5611201"}});
   db_.insert("PARAMGERAL", {{"CDPICTPROD", "99.99.999"}, {"NMSISTEMA", "Retaguarda da loja"}});
   // The branch keeps its CNPJ punctuated, as it was typed.
+  // clang-format off
   db_.insert("FILIAL", {{"CDFILIAL", f.filial}, {"NMFILIAL", f.filialName}, {"CDEMPRESA", f.empresa},
                         {"NRINSJURFILI", FormatCnpj(f.cnpj)}, {"CDSEGMER", f.segment}, {"SGESTADO", f.state}});
   db_.insert("FILIAL", {{"CDFILIAL", f.filial2}, {"NMFILIAL", f.filial2Name}, {"CDEMPRESA", f.empresa},
                         {"NRINSJURFILI", CnpjWithDigits("123456780002")}, {"CDSEGMER", f.segment},
                         {"SGESTADO", f.state}});
+  // clang-format on
+  // clang-format off
   db_.insert("PARAVEND", {{"CDFILIAL", f.filial}, {"IDUTILMODPROD", "N"}, {"CDGRPRODPDV", f.posGroup},
                           {"CDCLIENTE", f.cliente}, {"CDLOJA", f.loja}, {"IDIMPCUPFIS", "S"},
                           {"IDENVIACDBARXML", "S"}, {"IDBAIXAESTQVND", "S"}, {"IDPERMDESCVND", "S"},
                           {"VRMAXDESCVND", 15.0}, {"IDSOLICCPFVND", "S"}, {"QTDIASVALIDPRE", 30}});
+  // clang-format on
   // The beach branch names a POS group that was never created.
+  // clang-format off
   db_.insert("PARAVEND", {{"CDFILIAL", f.filial2}, {"IDUTILMODPROD", "N"}, {"CDGRPRODPDV", "009"},
                           {"CDCLIENTE", f.cliente}, {"CDLOJA", "01"}, {"IDIMPCUPFIS", "S"},
                           {"IDENVIACDBARXML", "N"}});
@@ -269,16 +273,25 @@ void Generator::company() {
                       {"CDALMOXARIFE", f.almoxarife}, {"CDLOCALESTOQ", "02"}});
   db_.insert("LOJA", {{"CDFILIAL", f.filial2}, {"CDLOJA", "01"}, {"NMLOJA", "SALÃO"},
                       {"CDALMOXARIFE", "01"}, {"CDLOCALESTOQ", "01"}});
+  // clang-format on
   for (const Register& r : f.registers)
     if (!r.nfce)
-      db_.insert("IMPFISPERS", {{"CDFILIAL", f.filial}, {"NRSERIEIMPRPERS", r.serial},
-                                {"NRECFIMPRPERS", r.ecfNumber}, {"CDCAIXA", r.caixa},
+      db_.insert("IMPFISPERS", {{"CDFILIAL", f.filial},
+                                {"NRSERIEIMPRPERS", r.serial},
+                                {"NRECFIMPRPERS", r.ecfNumber},
+                                {"CDCAIXA", r.caixa},
                                 {"DSMODMARCAECF", r.model}});
-  db_.insert("IMPFISPERS", {{"CDFILIAL", f.filial2}, {"NRSERIEIMPRPERS", "DR101010000000000777"},
-                            {"NRECFIMPRPERS", "001"}, {"CDCAIXA", "001"}, {"DSMODMARCAECF", "DARUMA|FS600"}});
+  db_.insert("IMPFISPERS", {{"CDFILIAL", f.filial2},
+                            {"NRSERIEIMPRPERS", "DR101010000000000777"},
+                            {"NRECFIMPRPERS", "001"},
+                            {"CDCAIXA", "001"},
+                            {"DSMODMARCAECF", "DARUMA|FS600"}});
   for (const PaymentType& p : f.payments)
-    db_.insert("TIPORECE", {{"CDTIPORECE", p.code}, {"NMTIPORECE", p.name}, {"IDTIPORECE", p.kind},
+    db_.insert("TIPORECE", {{"CDTIPORECE", p.code},
+                            {"NMTIPORECE", p.name},
+                            {"IDTIPORECE", p.kind},
                             {"CDADMINCART", p.admin.empty() ? Value() : Value(p.admin)}});
+  // clang-format off
   db_.insert("IMPOSTO", {{"CDIMPOSTO", "01"}, {"NMIMPOSTO", "ICMS"}, {"SGIMPOSTO", "ICMS"},
                          {"CDINTIMPOSTO", "ICMS"}, {"IDTRATIMPO", "T"}});
   db_.insert("IMPOSTO", {{"CDIMPOSTO", "02"}, {"NMIMPOSTO", "ISS"}, {"SGIMPOSTO", "ISS"},
@@ -287,10 +300,13 @@ void Generator::company() {
                          {"CDINTIMPOSTO", "PIS"}, {"IDTRATIMPO", "F"}});
   db_.insert("IMPOSTO", {{"CDIMPOSTO", "04"}, {"NMIMPOSTO", "COFINS"}, {"SGIMPOSTO", "COFINS"},
                          {"CDINTIMPOSTO", "COFINS"}, {"IDTRATIMPO", "F"}});
+  // clang-format on
   db_.insert("CLIENTE", {{"CDCLIENTE", f.cliente}, {"NMRAZSOCCLIE", "CONSUMIDOR FINAL"}});
-  db_.insert("CLIENTE", {{"CDCLIENTE", "000123"}, {"NMRAZSOCCLIE", "Eventos Ilha Ltda"},
+  db_.insert("CLIENTE", {{"CDCLIENTE", "000123"},
+                         {"NMRAZSOCCLIE", "Eventos Ilha Ltda"},
                          {"NRINSJURCLIE", f.buyers[f.buyers.size() - 6].document}});
-  db_.insert("CLIENTE", {{"CDCLIENTE", "000124"}, {"NMRAZSOCCLIE", "Construtora Beira Mar S.A."},
+  db_.insert("CLIENTE", {{"CDCLIENTE", "000124"},
+                         {"NMRAZSOCCLIE", "Construtora Beira Mar S.A."},
                          {"NRINSJURCLIE", f.buyers[f.buyers.size() - 5].document}});
   db_.insert("LIVROMAGNETICO", {{"CDLIVROMAG", "1"}, {"NMLIVROMAG", "REGISTRO DE SAÍDAS"}});
   db_.insert("LIVROMAGNETICO", {{"CDLIVROMAG", "2"}, {"NMLIVROMAG", "REGISTRO DE ENTRADAS"}});
@@ -307,32 +323,39 @@ void Generator::products() {
   const std::string promoEnd = stamp(lastDay_, 86399);
   for (const Product& p : f.products) {
     const bool sellable = p.level == 3 && p.price > 0;
-    db_.insert("PRODUTO",
-               {{"CDPRODUTO", p.code}, {"CDARVPROD", p.tree}, {"CDNVPRODUTO", p.level}, {"NMPRODUTO", p.name},
-                {"NMPRODIMPFIS", p.fiscalName.empty() ? Value() : Value(p.fiscalName)}, {"SGUNIDADE", p.unit},
-                {"CDBARPRODUTO", p.barcode.empty() ? Value() : Value(p.barcode)},
-                {"CDCEST", p.cest.empty() ? Value() : Value(p.cest)},
-                {"CDCLASFISC", p.ncm.empty() ? Value() : Value(p.ncm)},
-                {"IDPESAPROD", p.weighed ? "S" : "N"},
-                {"IDPRODATIVPR", p.active ? Value(std::string(1, p.active)) : Value()},
-                {"IDORIGPRODPR", std::string(1, p.origin)},
-                {"CDFAMILISALD", p.family.empty() ? Value() : Value(p.family)},
-                {"CDPRODINTE", p.level == 3 ? Value("I" + p.code) : Value()},
-                {"IDIMPPRODUTO", sellable ? "S" : "N"}, {"IDTIPOCOMPPROD", "N"},
-                {"CDPROTECLADO", sellable ? Value(p.code.substr(1)) : Value()},
-                {"QTTARAPROD", p.weighed ? Milli(15) : Milli(0)},
-                // The desserts are on promotion for the month.
-                {"DTINIVGPROMOC", p.tree.rfind("0103", 0) == 0 ? Value(promoStart) : Value()},
-                {"DTFINVGPROMOC", p.tree.rfind("0103", 0) == 0 ? Value(promoEnd) : Value()}});
+    db_.insert("PRODUTO", {{"CDPRODUTO", p.code},
+                           {"CDARVPROD", p.tree},
+                           {"CDNVPRODUTO", p.level},
+                           {"NMPRODUTO", p.name},
+                           {"NMPRODIMPFIS", p.fiscalName.empty() ? Value() : Value(p.fiscalName)},
+                           {"SGUNIDADE", p.unit},
+                           {"CDBARPRODUTO", p.barcode.empty() ? Value() : Value(p.barcode)},
+                           {"CDCEST", p.cest.empty() ? Value() : Value(p.cest)},
+                           {"CDCLASFISC", p.ncm.empty() ? Value() : Value(p.ncm)},
+                           {"IDPESAPROD", p.weighed ? "S" : "N"},
+                           {"IDPRODATIVPR", p.active ? Value(std::string(1, p.active)) : Value()},
+                           {"IDORIGPRODPR", std::string(1, p.origin)},
+                           {"CDFAMILISALD", p.family.empty() ? Value() : Value(p.family)},
+                           {"CDPRODINTE", p.level == 3 ? Value("I" + p.code) : Value()},
+                           {"IDIMPPRODUTO", sellable ? "S" : "N"},
+                           {"IDTIPOCOMPPROD", "N"},
+                           {"CDPROTECLADO", sellable ? Value(p.code.substr(1)) : Value()},
+                           {"QTTARAPROD", p.weighed ? Milli(15) : Milli(0)},
+                           // The desserts are on promotion for the month.
+                           {"DTINIVGPROMOC", p.tree.rfind("0103", 0) == 0 ? Value(promoStart) : Value()},
+                           {"DTFINVGPROMOC", p.tree.rfind("0103", 0) == 0 ? Value(promoEnd) : Value()}});
     if (p.level != 3) continue;
     if (p.tax)
       for (const std::string& fil : {f.filial, f.filial2})
-        db_.insert("ALIQIMPFIS", {{"CDFILIAL", fil}, {"CDPRODUTO", p.code}, {"CDIMPOSTO", "01"},
+        db_.insert("ALIQIMPFIS", {{"CDFILIAL", fil},
+                                  {"CDPRODUTO", p.code},
+                                  {"CDIMPOSTO", "01"},
                                   {"IDTPIMPOSFIS", std::string(1, p.tax)},
                                   // Substituted products keep the internal rate of 17%.
-                                  {"VRPEALIMPFIS", p.tax == 'T' ? p.rate / 100.0 : p.tax == 'F' ? 17.0 : 0.0}});
-    if (!p.external.empty())
-      db_.insert("PRODEXTERNO", {{"CDPRODUTO", p.code}, {"CDPRODUTOEXT", p.external}});
+                                  {"VRPEALIMPFIS", p.tax == 'T'   ? p.rate / 100.0
+                                                   : p.tax == 'F' ? 17.0
+                                                                  : 0.0}});
+    if (!p.external.empty()) db_.insert("PRODEXTERNO", {{"CDPRODUTO", p.code}, {"CDPRODUTOEXT", p.external}});
     if (p.code != "2303") db_.insert("PRODUTOSEG", {{"CDSEGMER", f.segment}, {"CDPRODUTO", p.code}});
     const bool ingredient = p.tree.rfind("03", 0) == 0;
     db_.insert("PRSUBGRPROD", {{"CDGRUPPROD", ingredient ? "002" : f.posGroup},
@@ -344,9 +367,12 @@ void Generator::products() {
       db_.insert("FAMSALDOPROD", {{"CDFILIAL", fil}, {"CDPRODUTO", p.code}, {"CDFAMILISALD", p.family}});
   }
   for (const RecipeLine& r : f.standardRecipes)
-    db_.insert("ROTFABRICA", {{"CDPRODUTO", r.product}, {"CDSUBPRODUTO", r.component}, {"QTSUBPRODROT", Milli(r.milli)}});
+    db_.insert("ROTFABRICA",
+               {{"CDPRODUTO", r.product}, {"CDSUBPRODUTO", r.component}, {"QTSUBPRODROT", Milli(r.milli)}});
   for (const RecipeLine& r : f.branchRecipes)
-    db_.insert("ROTFABLOCAL", {{"CDFILIAL", f.filial}, {"CDPRODUTO", r.product}, {"CDSUBPRODLOC", r.component},
+    db_.insert("ROTFABLOCAL", {{"CDFILIAL", f.filial},
+                               {"CDPRODUTO", r.product},
+                               {"CDSUBPRODLOC", r.component},
                                {"QTSUBPRODLOC", Milli(r.milli)}});
 }
 
@@ -355,18 +381,25 @@ void Generator::prices() {
   const std::string when = stamp(firstDay_, 7 * 3600 + 15 * 60);
   for (const Product& p : f.products) {
     if (p.level != 3 || p.price == 0) continue;
-    db_.insert("ITEMPRECO", {{"CDFILIAL", f.filial}, {"CDPRODUTO", p.code}, {"VRPRECITEM", Cents(p.price)},
-                             {"VRPRECITEMCL", Cents(0)}, {"IDPRECVARIA", p.weighed ? "S" : "N"},
+    db_.insert("ITEMPRECO", {{"CDFILIAL", f.filial},
+                             {"CDPRODUTO", p.code},
+                             {"VRPRECITEM", Cents(p.price)},
+                             {"VRPRECITEMCL", Cents(0)},
+                             {"IDPRECVARIA", p.weighed ? "S" : "N"},
                              {"DTULTALTPRECO", when}});
     // The beach branch charges 10% more, rounded to ten cents.
     const std::int64_t beach = (p.price * 11 / 10 + 9) / 10 * 10;
-    db_.insert("ITEMPRECO", {{"CDFILIAL", f.filial2}, {"CDPRODUTO", p.code}, {"VRPRECITEM", Cents(beach)},
-                             {"VRPRECITEMCL", Cents(0)}, {"IDPRECVARIA", p.weighed ? "S" : "N"},
+    db_.insert("ITEMPRECO", {{"CDFILIAL", f.filial2},
+                             {"CDPRODUTO", p.code},
+                             {"VRPRECITEM", Cents(beach)},
+                             {"VRPRECITEMCL", Cents(0)},
+                             {"IDPRECVARIA", p.weighed ? "S" : "N"},
                              {"DTULTALTPRECO", when}});
   }
   // Happy hour at the bar and in the hall, a client's agreement price and a
   // late-delivery surcharge: the sales below apply the same rules.
   int seq = 0;
+  // clang-format off
   for (const char* shop : {"03", "01"})
     for (const char* beer : {"2101", "2102", "2103"})
       db_.insert("REGRAPRECO", {{"CDFILIAL", f.filial}, {"CDPRODUTO", beer}, {"NRSEQREGRA", pad(++seq, 4)},
@@ -378,6 +411,7 @@ void Generator::prices() {
   db_.insert("REGRAPRECO", {{"CDFILIAL", f.filial}, {"CDPRODUTO", "4002"}, {"NRSEQREGRA", pad(++seq, 4)},
                             {"CDLOJA", "02"}, {"HRINIREGRA", "2200"}, {"HRFINREGRA", "2400"},
                             {"IDTIPOREGRA", "A"}, {"IDPERCVALOR", "V"}, {"VRREGRA", Cents(300)}});
+  // clang-format on
 }
 
 void Generator::stock() {
@@ -392,10 +426,12 @@ void Generator::stock() {
     if (p.code == "1301") q = 0;      // the buffet is weighed, never stocked
     const std::int64_t cost = std::max<std::int64_t>(100, p.price * 35 / 100);
     auto row = [&](const std::string& fil, const std::string& local, std::int64_t qty) {
+      // clang-format off
       db_.insert("POSESTATU", {{"CDFILIAL", fil}, {"CDPRODUTO", p.code}, {"CDALMOXARIFE", f.almoxarife},
                                {"CDLOCALESTOQ", local}, {"NRLOTEESTQ", "0"}, {"NRSUBLOTE", "0"},
                                {"QTTOTALESTOQ", Milli(qty)}, {"VRTOTALESTOQ", Cents(qty * cost / 1000)},
                                {"DTULTMOVIMEN", lastMove}});
+      // clang-format on
     };
     row(f.filial, f.localEstoque, q);
     if (p.code == "2101") row(f.filial, "02", 48000);  // the bar's own fridge
@@ -408,13 +444,19 @@ void Generator::restaurant() {
   for (int n = 1; n <= 40; ++n) {
     const std::string nr = std::to_string(n);
     std::string name = n <= 24 ? "MESA " + nr : n <= 30 ? "DECK " + nr : "BALCÃO BAR " + nr;
-    db_.insert("MESA", {{"CDFILIAL", f.filial}, {"NRMESA", nr}, {"NMMESA", name}, {"IDSTMESA", "L"},
+    db_.insert("MESA", {{"CDFILIAL", f.filial},
+                        {"NRMESA", nr},
+                        {"NMMESA", name},
+                        {"IDSTMESA", "L"},
                         {"QTLUGARMESA", n <= 30 ? 4 : 1}});
   }
   db_.insert("MESA", {{"CDFILIAL", f.filial}, {"NRMESA", "999"}, {"NMMESA", "DELIVERY"}, {"IDSTMESA", "L"}});
   for (int n = 1; n <= 10; ++n)
-    db_.insert("MESA", {{"CDFILIAL", f.filial2}, {"NRMESA", std::to_string(n)},
-                        {"NMMESA", "MESA " + std::to_string(n)}, {"IDSTMESA", "L"}, {"QTLUGARMESA", 4}});
+    db_.insert("MESA", {{"CDFILIAL", f.filial2},
+                        {"NRMESA", std::to_string(n)},
+                        {"NMMESA", "MESA " + std::to_string(n)},
+                        {"IDSTMESA", "L"},
+                        {"QTLUGARMESA", 4}});
 }
 
 // ---------------------------------------------------------------- movement
@@ -443,7 +485,9 @@ Summary Generator::run() {
   // Sales per day: weekends sell half as much again.
   std::vector<int> w;
   for (const Day& d : tradingDays_) w.push_back(d.weekday == 0 || d.weekday == 5 || d.weekday == 6 ? 3 : 2);
+  // clang-format off
   const int wsum = [&] { int s = 0; for (int x : w) s += x; return s; }();
+  // clang-format on
   std::vector<std::int64_t> perDay;
   std::int64_t given = 0;
   for (int x : w) {
@@ -457,15 +501,14 @@ Summary Generator::run() {
     std::vector<Special>& s = specials_[r.caixa];
     if (r.nfce)
       s = {Special::Contingency, Special::Requisition, Special::CancelledNfce, Special::ContingencyBuyer,
-           Special::BuyerCpf, Special::BuyerCnpj, Special::Contingency, Special::CancelledItem};
+           Special::BuyerCpf,    Special::BuyerCnpj,   Special::Contingency,   Special::CancelledItem};
     else if (r.caixa == "001")
-      s = {Special::BuyerCpf,        Special::CancelledSale,        Special::ManualSeries,
-           Special::NoCashMovement,  Special::CardChange,           Special::CancelledItem,
-           Special::BuyerCnpj,       Special::CardChangeNoBuyer,    Special::CardChangeOtherState,
-           Special::Discount,        Special::PunctuatedBuyer,      Special::ManualSeries,
-           Special::NoCashMovement,  Special::CardChange,           Special::CancelledSale};
-    else
-      s = {Special::CardChange, Special::CancelledSale, Special::BuyerCpf, Special::CancelledItem};
+      s = {Special::BuyerCpf,       Special::CancelledSale,     Special::ManualSeries,
+           Special::NoCashMovement, Special::CardChange,        Special::CancelledItem,
+           Special::BuyerCnpj,      Special::CardChangeNoBuyer, Special::CardChangeOtherState,
+           Special::Discount,       Special::PunctuatedBuyer,   Special::ManualSeries,
+           Special::NoCashMovement, Special::CardChange,        Special::CancelledSale};
+    else s = {Special::CardChange, Special::CancelledSale, Special::BuyerCpf, Special::CancelledItem};
     const std::int64_t expected = o_.sales * r.share / 100;
     specialStep_[r.caixa] = std::max<std::int64_t>(1, expected / static_cast<std::int64_t>(s.size() + 1));
   }
@@ -501,8 +544,8 @@ Summary Generator::run() {
   return s;
 }
 
-void Generator::doc(const Register& r, const Day& day, int secs, const std::string& kind,
-                    const std::string& vendaRest, std::string* seqOut) {
+void Generator::doc(const Register& r, const Day& day, int secs, const std::string& kind, const std::string& vendaRest,
+                    std::string* seqOut) {
   Printer& p = printers_[r.serial];
   int& clock = clock_[r.caixa];
   clock = std::max(clock + 1, secs);
@@ -511,24 +554,32 @@ void Generator::doc(const Register& r, const Day& day, int secs, const std::stri
   if (kind == "RG") ++p.grg;
   if (kind == "CC") ++p.cdc;
   const std::string seq = pad(++p.doc, 8);
-  db_.insert("DOCNFISCECF", {{"NRSERIEEFCDOCNF", r.serial}, {"NRSEQECFDOCNF", seq}, {"CDFILIAL", f_.filial},
-                             {"CDCAIXA", r.caixa}, {"NRCOODOCNFIS", pad(p.coo, 6)},
+  db_.insert("DOCNFISCECF", {{"NRSERIEEFCDOCNF", r.serial},
+                             {"NRSEQECFDOCNF", seq},
+                             {"CDFILIAL", f_.filial},
+                             {"CDCAIXA", r.caixa},
+                             {"NRCOODOCNFIS", pad(p.coo, 6)},
                              {"NRGNFDOCNFIS", pad(p.gnf, 6)},
                              {"NRGRGDOCNFIS", kind == "RG" ? Value(pad(p.grg, 6)) : Value()},
                              {"NRCDCDOCNFIS", kind == "CC" ? Value(pad(p.cdc, 4)) : Value()},
-                             {"IDTPDENOMDOCNF", kind}, {"DTHRFINEMISEFC", stamp(day, clock)},
+                             {"IDTPDENOMDOCNF", kind},
+                             {"DTHRFINEMISEFC", stamp(day, clock)},
                              {"DTMOVIDOCNFIS", dayStamp(day)},
                              {"NRVENDAREST", vendaRest.empty() ? Value() : Value(vendaRest)}});
   if (seqOut) *seqOut = seq;
 }
 
 void Generator::move(const Register& r, const Day& day, const std::string& turn, const char* kind,
-                     const std::string& tipo, std::int64_t cents, const std::string& venda,
-                     const std::string& docSeq) {
-  db_.insert("MOVCAIXA", {{"CDFILIAL", f_.filial}, {"CDCAIXA", r.caixa},
-                          {"NRSEQMOVCAIXA", pad(++moveSeq_[r.caixa], 8)}, {"DTABERCAIX", turn},
-                          {"DTMOVIMCAIXA", dayStamp(day)}, {"IDTIPOMOVIVE", kind}, {"CDTIPORECE", tipo},
-                          {"VRMOVIVEND", Cents(cents)}, {"NRSEQVENDA", venda.empty() ? Value() : Value(venda)},
+                     const std::string& tipo, std::int64_t cents, const std::string& venda, const std::string& docSeq) {
+  db_.insert("MOVCAIXA", {{"CDFILIAL", f_.filial},
+                          {"CDCAIXA", r.caixa},
+                          {"NRSEQMOVCAIXA", pad(++moveSeq_[r.caixa], 8)},
+                          {"DTABERCAIX", turn},
+                          {"DTMOVIMCAIXA", dayStamp(day)},
+                          {"IDTIPOMOVIVE", kind},
+                          {"CDTIPORECE", tipo},
+                          {"VRMOVIVEND", Cents(cents)},
+                          {"NRSEQVENDA", venda.empty() ? Value() : Value(venda)},
                           {"NRSERCAIXADOCNF", docSeq.empty() ? Value() : Value(r.serial)},
                           {"NRSEQCAIXADOCNF", docSeq.empty() ? Value() : Value(docSeq)}});
 }
@@ -541,12 +592,15 @@ void Generator::registerDay(const Register& r, const Day& day, std::int64_t coun
   zday_[r.caixa] = ZDay{};
   ZDay& z = zday_[r.caixa];
   const std::string op = f_.operators[rng.range(0, static_cast<std::int64_t>(f_.operators.size()) - 1)];
-  db_.insert("TURCAIXA", {{"CDFILIAL", f_.filial}, {"CDCAIXA", r.caixa}, {"DTABERCAIX", turn},
+  db_.insert("TURCAIXA", {{"CDFILIAL", f_.filial},
+                          {"CDCAIXA", r.caixa},
+                          {"DTABERCAIX", turn},
                           {"DTMOVTURCAIX", dayStamp(day)},
                           {"DTFECHCAIX", lateZDay_ && lateZDay_->date == day.date && r.caixa == "001"
                                              ? stamp(day, 86400 + 9 * 3600 + 45 * 60)
                                              : stamp(day, 23 * 3600 + 55 * 60)},
-                          {"CDOPERADOR", op}, {"VRABERCAIX", Cents(20000)}});
+                          {"CDOPERADOR", op},
+                          {"VRABERCAIX", Cents(20000)}});
 
   // The sale instants of the day, in order: lunch and dinner (the bar from
   // the afternoon on).
@@ -604,8 +658,7 @@ void Generator::registerDay(const Register& r, const Day& day, std::int64_t coun
   // The table still in conference at the month's end (the second of
   // openOrders) has its bill printed.
   if (lastDay && r.caixa == "001") events.push_back({22 * 3600 + 40 * 60, -5});
-  std::stable_sort(events.begin(), events.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
   for (const auto& [secs, what] : events) {
     if (what >= 0) {
@@ -645,13 +698,13 @@ void Generator::registerDay(const Register& r, const Day& day, std::int64_t coun
       case 5: doc(r, day, secs, "RG", openRest(1), nullptr); break;
     }
   }
-  if (pr) reduction(r, day, lateZDay_ && lateZDay_->date == day.date && r.caixa == "001"
-                                ? 86400 + 9 * 3600 + 40 * 60
-                                : 23 * 3600 + 50 * 60);
+  if (pr)
+    reduction(r, day,
+              lateZDay_ && lateZDay_->date == day.date && r.caixa == "001" ? 86400 + 9 * 3600 + 40 * 60
+                                                                           : 23 * 3600 + 50 * 60);
 }
 
-std::vector<Item> Generator::drawItems(unsigned kind, const Register& r, int secs,
-                                       const std::string& client) {
+std::vector<Item> Generator::drawItems(unsigned kind, const Register& r, int secs, const std::string& client) {
   std::vector<const Product*> pool;
   std::vector<int> weights;
   for (const Product& p : f_.products)
@@ -689,13 +742,13 @@ std::vector<Item> Generator::drawItems(unsigned kind, const Register& r, int sec
   return items;
 }
 
-void Generator::sale(const Register& r, const Day& day, int secs, const std::string& turn, Special sp,
-                     bool lastDay) {
+void Generator::sale(const Register& r, const Day& day, int secs, const std::string& turn, Special sp, bool lastDay) {
   const Facts& f = f_;
   Rng& g = rng_;
   // What is sold.
   unsigned kind = 0;
-  if (r.caixa == "001") kind = std::vector<unsigned>{kTable, kAccount, kCounter, kDelivery}[g.weighted({55, 20, 17, 8})];
+  if (r.caixa == "001")
+    kind = std::vector<unsigned>{kTable, kAccount, kCounter, kDelivery}[g.weighted({55, 20, 17, 8})];
   else if (r.caixa == "003") kind = g.chance(75) ? kBar : kAccount;
   else kind = g.chance(62) ? kCounter : kDelivery;
   if (sp == Special::Requisition) kind = kDelivery;
@@ -744,7 +797,7 @@ void Generator::sale(const Register& r, const Day& day, int secs, const std::str
                           sp == Special::ContingencyBuyer || g.chance(r.nfce ? 15 : 12);
   if (wantsBuyer && sp != Special::CardChangeNoBuyer) {
     const std::int64_t cpfs = static_cast<std::int64_t>(f.buyers.size()) - 6;
-    const std::int64_t k = sp == Special::BuyerCnpj ? g.range(cpfs, cpfs + 5)
+    const std::int64_t k = sp == Special::BuyerCnpj  ? g.range(cpfs, cpfs + 5)
                            : sp == Special::BuyerCpf ? g.range(0, cpfs - 1)
                                                      : g.range(0, static_cast<std::int64_t>(f.buyers.size()) - 1);
     buyer = f.buyers[k].document;
@@ -752,7 +805,8 @@ void Generator::sale(const Register& r, const Day& day, int secs, const std::str
     if (sp == Special::PunctuatedBuyer && buyer.size() == 11)
       buyer = buyer.substr(0, 3) + "." + buyer.substr(3, 3) + "." + buyer.substr(6, 3) + "-" + buyer.substr(9);
   }
-  if (sp == Special::CardChangeOtherState || (plain && g.chance(1))) state = "PR";  // a sale billed to the Paraná office
+  if (sp == Special::CardChangeOtherState || (plain && g.chance(1)))
+    state = "PR";  // a sale billed to the Paraná office
 
   // The restaurant side: table, account or delivery order.
   std::string rest, mesa, comanda, dscomanda, origin = "BAL_TVL", req;
@@ -813,28 +867,36 @@ void Generator::sale(const Register& r, const Day& day, int secs, const std::str
     if (cancelled) cancelKey = "1422" + pad(g.range(10000000000LL, 99999999999LL), 11);
   }
 
-  db_.insert("VENDA",
-             {{"CDFILIAL", f.filial}, {"CDCAIXA", r.caixa}, {"NRSEQVENDA", seq}, {"DTABERTUR", turn},
-              {"DTVENDA", stamp(day, at)}, {"DTENTRVENDA", dayStamp(day)}, {"IDSITUVENDA", cancelled ? "C" : "O"},
-              {"IDORIGEMVENDA", origin}, {"NRSERIEIMPVND", pr && !manual ? Value(r.serial) : Value()},
-              {"NRCUPOMFIS", coo.empty() ? Value() : Value(coo)},
-              {"NRCONTCUPOMFISC", ccf.empty() ? Value() : Value(ccf)},
-              {"NRSERIEVND", manual ? Value("D1") : Value()},
-              {"NRORDEMVND", manual ? Value(pad(++manualOrder_, 6)) : Value()},
-              {"NRINSCRCONS", buyer.empty() ? Value() : Value(buyer)},
-              {"NMCONSVEND", buyerName.empty() ? Value() : Value(buyerName)}, {"SGESTADO", state},
-              {"CDCLIENTE", client},
-              {"CDOPERADOR", f.operators[g.range(0, static_cast<std::int64_t>(f.operators.size()) - 1)]},
-              {"VRTOTVENDA", Cents(total)}, {"IDTPEMISVEND", r.nfce ? "N" : "E"},
-              {"NRACESSONFCE", key.empty() ? Value() : Value(key)},
-              {"NRACESSOCANC", cancelKey.empty() ? Value() : Value(cancelKey)},
-              {"NRNOTAFISCALCE", nfNumber.empty() ? Value() : Value(nfNumber)},
-              {"DTEMISSAONFCE", r.nfce ? Value(stamp(day, at)) : Value()},
-              {"NRVENDAREST", rest.empty() ? Value() : Value(rest)}, {"NRMESA", mesa.empty() ? Value() : Value(mesa)},
-              {"NRCOMANDAVND", comanda.empty() ? Value() : Value(comanda)},
-              {"DSCOMANDAVND", dscomanda.empty() ? Value() : Value(dscomanda)},
-              {"NRREQEXTVND", req.empty() ? Value() : Value(req)},
-              {"DTABERVENDA", rest.empty() ? Value() : Value(stamp(day, opened))}});
+  db_.insert("VENDA", {{"CDFILIAL", f.filial},
+                       {"CDCAIXA", r.caixa},
+                       {"NRSEQVENDA", seq},
+                       {"DTABERTUR", turn},
+                       {"DTVENDA", stamp(day, at)},
+                       {"DTENTRVENDA", dayStamp(day)},
+                       {"IDSITUVENDA", cancelled ? "C" : "O"},
+                       {"IDORIGEMVENDA", origin},
+                       {"NRSERIEIMPVND", pr && !manual ? Value(r.serial) : Value()},
+                       {"NRCUPOMFIS", coo.empty() ? Value() : Value(coo)},
+                       {"NRCONTCUPOMFISC", ccf.empty() ? Value() : Value(ccf)},
+                       {"NRSERIEVND", manual ? Value("D1") : Value()},
+                       {"NRORDEMVND", manual ? Value(pad(++manualOrder_, 6)) : Value()},
+                       {"NRINSCRCONS", buyer.empty() ? Value() : Value(buyer)},
+                       {"NMCONSVEND", buyerName.empty() ? Value() : Value(buyerName)},
+                       {"SGESTADO", state},
+                       {"CDCLIENTE", client},
+                       {"CDOPERADOR", f.operators[g.range(0, static_cast<std::int64_t>(f.operators.size()) - 1)]},
+                       {"VRTOTVENDA", Cents(total)},
+                       {"IDTPEMISVEND", r.nfce ? "N" : "E"},
+                       {"NRACESSONFCE", key.empty() ? Value() : Value(key)},
+                       {"NRACESSOCANC", cancelKey.empty() ? Value() : Value(cancelKey)},
+                       {"NRNOTAFISCALCE", nfNumber.empty() ? Value() : Value(nfNumber)},
+                       {"DTEMISSAONFCE", r.nfce ? Value(stamp(day, at)) : Value()},
+                       {"NRVENDAREST", rest.empty() ? Value() : Value(rest)},
+                       {"NRMESA", mesa.empty() ? Value() : Value(mesa)},
+                       {"NRCOMANDAVND", comanda.empty() ? Value() : Value(comanda)},
+                       {"DSCOMANDAVND", dscomanda.empty() ? Value() : Value(dscomanda)},
+                       {"NRREQEXTVND", req.empty() ? Value() : Value(req)},
+                       {"DTABERVENDA", rest.empty() ? Value() : Value(stamp(day, opened))}});
 
   ZDay& z = zday_[r.caixa];
   const bool inZ = pr && !manual;
@@ -847,6 +909,7 @@ void Generator::sale(const Register& r, const Day& day, int secs, const std::str
     const std::string ord = pr && !manual ? pad(++order, 5) : std::string();
     auto money = [](const std::optional<std::int64_t>& v) { return v ? Cents(*v) : Value(); };
     if (!it.cancelled) {
+      // clang-format off
       db_.insert("ITEMVENDA", {{"CDFILIAL", f.filial}, {"CDCAIXA", r.caixa}, {"NRSEQVENDA", seq},
                                {"NRSEQUITVEND", nr}, {"CDPRODUTO", it.p->code}, {"QTPRODVEND", Milli(it.milli)},
                                {"VRUNITVEND", Cents(it.price)}, {"VRUNITVENDCL", r.caixa == "003" ? Cents(0) : Value()},
@@ -854,13 +917,19 @@ void Generator::sale(const Register& r, const Day& day, int secs, const std::str
                                {"NRORDITCUPFIS", ord.empty() ? Value() : Value(ord)},
                                {"CDORDALIQIMPR", pr ? Value(tot) : Value()}, {"VRALIQIMPR", pr ? Value(rate) : Value()},
                                {"CDFILIALEST", lastDay ? Value() : Value(f.filial)}});
+      // clang-format on
       if (r.nfce)
-        db_.insert("ITVENDAIMPOS", {{"CDFILIAL", f.filial}, {"CDCAIXA", r.caixa}, {"NRSEQVENDA", seq},
-                                    {"NRSEQUITVEND", nr}, {"CDIMPOSTO", "01"},
+        db_.insert("ITVENDAIMPOS", {{"CDFILIAL", f.filial},
+                                    {"CDCAIXA", r.caixa},
+                                    {"NRSEQVENDA", seq},
+                                    {"NRSEQUITVEND", nr},
+                                    {"CDIMPOSTO", "01"},
                                     {"IDTPIMPOSFIS", std::string(1, it.p->tax ? it.p->tax : 'N')},
-                                    {"VRPEALPRODIT", rate}, {"VRBASEPRODIT", Cents(it.p->tax == 'T' ? it.net() : 0)},
+                                    {"VRPEALPRODIT", rate},
+                                    {"VRBASEPRODIT", Cents(it.p->tax == 'T' ? it.net() : 0)},
                                     {"VRIMPOSPRODIT", Cents(it.p->tax == 'T' ? it.net() * it.p->rate / 10000 : 0)}});
     }
+    // clang-format off
     if (it.cancelled || cancelled)
       db_.insert("ITVENDACAN", {{"CDFILIAL", f.filial}, {"CDCAIXA", r.caixa}, {"NRSEQVENDA", seq},
                                 {"NRSEQITVENDC", nr}, {"CDPRODUTO", it.p->code}, {"QTPRODVENDC", Milli(it.milli)},
@@ -869,6 +938,7 @@ void Generator::sale(const Register& r, const Day& day, int secs, const std::str
                                 {"NRORDITCUPFISCA", ord.empty() ? Value() : Value(ord)},
                                 {"CDORDALIQIMPRIC", pr ? Value(tot) : Value()},
                                 {"VRALIQIMPRIC", pr ? Value(rate) : Value()}});
+    // clang-format on
     if (!inZ) continue;
     const std::int64_t v = it.value();
     z.gross += v;
@@ -887,11 +957,17 @@ void Generator::sale(const Register& r, const Day& day, int secs, const std::str
 
   // The order behind a restaurant sale stays, paid (or cancelled), with its items.
   if (!rest.empty()) {
-    db_.insert("VENDAREST", {{"CDFILIAL", f.filial}, {"NRVENDAREST", rest}, {"NRMESA", mesa},
-                             {"DTHRABERMESA", stamp(day, opened)}, {"IDSTMESAAUX", "F"},
+    db_.insert("VENDAREST", {{"CDFILIAL", f.filial},
+                             {"NRVENDAREST", rest},
+                             {"NRMESA", mesa},
+                             {"DTHRABERMESA", stamp(day, opened)},
+                             {"IDSTMESAAUX", "F"},
                              {"QTPESMESA", kind == kTable ? static_cast<int>(g.range(1, 6)) : 1}});
-    db_.insert("COMANDAVEN", {{"CDFILIAL", f.filial}, {"NRVENDAREST", rest}, {"NRCOMANDA", comanda},
-                              {"DSCOMANDA", dscomanda}, {"IDORGCMDVENDA", origin},
+    db_.insert("COMANDAVEN", {{"CDFILIAL", f.filial},
+                              {"NRVENDAREST", rest},
+                              {"NRCOMANDA", comanda},
+                              {"DSCOMANDA", dscomanda},
+                              {"IDORGCMDVENDA", origin},
                               {"IDSTCOMANDA", cancelled ? "5" : "P"},
                               {"NRREQEXTCMD", req.empty() ? Value() : Value(req)},
                               {"DTHRABERCMD", stamp(day, opened)}});
@@ -900,6 +976,7 @@ void Generator::sale(const Register& r, const Day& day, int secs, const std::str
     for (const Item& it : items) {
       if (it.cancelled) continue;
       const bool moved = transfer && nr == 0;
+      // clang-format off
       db_.insert("ITCOMANDAVEN", {{"CDFILIAL", f.filial}, {"NRVENDAREST", rest}, {"NRCOMANDA", comanda},
                                   {"NRPRODCOMVEN", pad(++nr, 3)}, {"CDPRODUTO", it.p->code},
                                   {"QTPRODCOMVEN", Milli(it.milli)}, {"VRPRECCOMVEN", Cents(it.price)},
@@ -907,7 +984,9 @@ void Generator::sale(const Register& r, const Day& day, int secs, const std::str
                                   {"VRACRCOMVEN", it.acr ? Cents(*it.acr) : Value()}, {"IDSTPRCOMVEN", "2"},
                                   {"NRMESADSCOMORIT", moved ? Value(std::to_string(g.range(1, 24))) : Value()},
                                   {"DTHRINCCOMVEN", stamp(day, opened + 60 * nr)}});
+      // clang-format on
     }
+    // clang-format off
     if (g.chance(5))  // an item cancelled in the kitchen before the bill
       db_.insert("ITCOMANDAVEN", {{"CDFILIAL", f.filial}, {"NRVENDAREST", rest}, {"NRCOMANDA", comanda},
                                   {"NRPRODCOMVEN", pad(++nr, 3)}, {"CDPRODUTO", items.front().p->code},
@@ -917,11 +996,15 @@ void Generator::sale(const Register& r, const Day& day, int secs, const std::str
       db_.insert("REGISTROMESA", {{"CDFILIAL", f.filial}, {"NRVENDAREST", rest}, {"NRMESA", mesa},
                                   {"IDSITUACAO", cancelled ? "C" : "F"}, {"DTHRABERTURA", stamp(day, opened)},
                                   {"DTHRFECHAMENTO", stamp(day, at)}, {"VRTOTAL", Cents(total)}});
+    // clang-format on
   }
 
   // Payments.
   if (noCash) return;
-  struct Pay { std::string tipo; std::int64_t v; };
+  struct Pay {
+    std::string tipo;
+    std::int64_t v;
+  };
   std::vector<Pay> pays;
   std::int64_t change = 0;
   std::string changeTipo = "001";
@@ -969,6 +1052,7 @@ void Generator::reduction(const Register& r, const Day& day, int secs) {
   const std::string dt = dayStamp(day);
   const bool lastDays = day.date.value > lastDay_.date.value - 3;
   const Value sent = lateZDay_ && lateZDay_->date == day.date ? Value() : lastDays ? Value("N") : Value("S");
+  // clang-format off
   db_.insert("REDUCAOZ", {{"CDFILIAL", f_.filial}, {"CDCAIXA", r.caixa}, {"NRECFREDZ", r.ecfNumber},
                           {"DTREDUCAOZ", dt}, {"NRSERIEREDZ", r.serial}, {"DSMODMARCAECF", r.model},
                           {"NRUSUARIOMFD", "0001"}, {"NRREDREDZ", pad(p.crz, 4)}, {"NRULTCFREDZ", pad(p.coo, 6)},
@@ -982,15 +1066,18 @@ void Generator::reduction(const Register& r, const Day& day, int secs) {
                                {"DTREDUCAOZ", dt}, {"CDIMPOSTO", "01"}, {"NRSEQALIQIMPRZ", pad(static_cast<std::int64_t>(k) + 1, 2)},
                                {"VRALIQIMPRZ", kPrinterRates[k] / 100.0}, {"VRBCALCIMPRZ", Cents(z.base[k])},
                                {"VRIMPOSTORZ", Cents(z.base[k] * kPrinterRates[k] / 10000)}});
+  // clang-format on
   if (z.anyNonFiscal) {
     const std::pair<const char*, std::int64_t> tots[] = {
         {"SUPRIMENTO", z.supply}, {"SANGRIA", z.withdraw}, {"RECEBIMENTO", z.receipt}, {"GORJETA", z.tips}};
     int n = 0;
     for (const auto& [name, v] : tots) {
       ++n;
+      // clang-format off
       db_.insert("TOTNFISCREDZ", {{"CDFILIAL", f_.filial}, {"CDCAIXA", r.caixa}, {"NRECFREDZ", r.ecfNumber},
                                   {"DTREDUCAOZ", dt}, {"NRTOTNFISCRZ", pad(n, 2)}, {"NRSERIEREDZ", r.serial},
                                   {"DSTOTNFISCRZ", name}, {"VRACUTOTNFIS", Cents(v)}});
+      // clang-format on
     }
   }
   if (r.caixa == "001") zinfo001_.push_back({day, z.firstCoo, p.coo, p.crz, z.gross, p.gt, z});
@@ -1004,11 +1091,15 @@ void Generator::retiredPrinter() {
   int n = 0;
   for (const auto& [kind, secs] : docs) {
     ++n;
-    db_.insert("DOCNFISCECF", {{"NRSERIEEFCDOCNF", f_.oldSerial}, {"NRSEQECFDOCNF", pad(98000 + n, 8)},
-                               {"CDFILIAL", f_.filial}, {"CDCAIXA", "001"}, {"NRCOODOCNFIS", pad(771200 + n, 6)},
+    db_.insert("DOCNFISCECF", {{"NRSERIEEFCDOCNF", f_.oldSerial},
+                               {"NRSEQECFDOCNF", pad(98000 + n, 8)},
+                               {"CDFILIAL", f_.filial},
+                               {"CDCAIXA", "001"},
+                               {"NRCOODOCNFIS", pad(771200 + n, 6)},
                                {"NRGNFDOCNFIS", pad(40100 + n, 6)},
                                {"NRGRGDOCNFIS", std::string(kind) == "RG" ? Value(pad(5100, 6)) : Value()},
-                               {"IDTPDENOMDOCNF", kind}, {"DTHRFINEMISEFC", stamp(d, secs)},
+                               {"IDTPDENOMDOCNF", kind},
+                               {"DTHRFINEMISEFC", stamp(d, secs)},
                                {"DTMOVIDOCNFIS", dayStamp(d)}});
   }
 }
@@ -1036,16 +1127,20 @@ void Generator::openOrders(const Day& last) {
     Day day = last;
     for (int i = 0; i < o.daysBefore && day.date.value > firstDay_.date.value; ++i) day = prevDay(day);
     const std::string rest = openRest(static_cast<int>(&o - open.data()));
+    // clang-format off
     db_.insert("VENDAREST", {{"CDFILIAL", o.fil}, {"NRVENDAREST", rest}, {"NRMESA", o.mesa},
                              {"DTHRABERMESA", stamp(day, o.secs)}, {"IDSTMESAAUX", o.state}, {"QTPESMESA", 3}});
+    // clang-format on
     for (int k = 0; k < o.orders; ++k) {
       const std::string comanda = nextComanda();
       const std::string ds = o.ds == "DLV_" ? "DLV_" + comanda.substr(2) : k ? o.ds + "/2" : o.ds;
       const std::string req = o.req.empty() ? "" : std::to_string(++requisition_ + 730000000);
+      // clang-format off
       db_.insert("COMANDAVEN", {{"CDFILIAL", o.fil}, {"NRVENDAREST", rest}, {"NRCOMANDA", comanda},
                                 {"DSCOMANDA", ds}, {"IDORGCMDVENDA", o.origin}, {"IDSTCOMANDA", o.state},
                                 {"NRREQEXTCMD", req.empty() ? Value() : Value(req)},
                                 {"DTHRABERCMD", stamp(day, o.secs + 60 * k)}});
+      // clang-format on
       const unsigned kind = o.origin == "MES_TVL" ? kTable : o.origin == "CMD_TVL" ? kAccount : kDelivery;
       std::vector<const Product*> pool;
       std::vector<int> weights;
@@ -1060,10 +1155,14 @@ void Generator::openOrders(const Day& last) {
         // On the first table: an item moved from table 9 and one cancelled.
         const bool moved = o.ds == "RES005" && k == 0 && i == 0;
         const bool dropped = o.ds == "RES005" && k == 1 && i == 0;
-        db_.insert("ITCOMANDAVEN", {{"CDFILIAL", o.fil}, {"NRVENDAREST", rest}, {"NRCOMANDA", comanda},
-                                    {"NRPRODCOMVEN", pad(i + 1, 3)}, {"CDPRODUTO", p->code},
+        db_.insert("ITCOMANDAVEN", {{"CDFILIAL", o.fil},
+                                    {"NRVENDAREST", rest},
+                                    {"NRCOMANDA", comanda},
+                                    {"NRPRODCOMVEN", pad(i + 1, 3)},
+                                    {"CDPRODUTO", p->code},
                                     {"QTPRODCOMVEN", Milli(p->weighed ? 500 : 1000 * g.range(1, 2))},
-                                    {"VRPRECCOMVEN", Cents(p->price)}, {"IDSTPRCOMVEN", dropped ? "6" : "1"},
+                                    {"VRPRECCOMVEN", Cents(p->price)},
+                                    {"IDSTPRCOMVEN", dropped ? "6" : "1"},
                                     {"NRMESADSCOMORIT", moved ? Value("9") : Value()},
                                     {"DTHRINCCOMVEN", stamp(day, o.secs + 120 * (i + 1))}});
       }
@@ -1082,24 +1181,26 @@ void Generator::sintegra() {
   const std::string fin = kal::FormatDateTime("yyyymmdd", lastDay_.date);
   auto L = [](const std::string& s, int n) { return kal::TamFixo(s, n); };
   auto N = [](std::int64_t v, int n) { return kal::Ajusta(std::to_string(v), n); };
-  lines.push_back("10" + f.cnpj + L(f.ie, 14) + L("CANTINA BELA VISTA COM DE ALIMENTOS", 35) +
-                  L("FLORIANOPOLIS", 30) + "SC" + N(0, 10) + ini + fin + "331");
-  lines.push_back("11" + L("RUA DAS PALMEIRAS", 34) + N(120, 5) + L("LOJA 2", 22) + L("CENTRO", 15) +
-                  "88010000" + L("ROBERTA VIEIRA", 28) + N(4833224455LL, 12));
+  lines.push_back("10" + f.cnpj + L(f.ie, 14) + L("CANTINA BELA VISTA COM DE ALIMENTOS", 35) + L("FLORIANOPOLIS", 30) +
+                  "SC" + N(0, 10) + ini + fin + "331");
+  lines.push_back("11" + L("RUA DAS PALMEIRAS", 34) + N(120, 5) + L("LOJA 2", 22) + L("CENTRO", 15) + "88010000" +
+                  L("ROBERTA VIEIRA", 28) + N(4833224455LL, 12));
   int n60 = 0;
   for (const ZInfo& z : zinfo001_) {
     const std::string d = kal::FormatDateTime("yyyymmdd", z.day.date);
     const Register& r = *f.reg("001");
-    lines.push_back("60M" + d + L(r.serial, 20) + N(1, 3) + "2D" + N(z.cooIni, 6) + N(z.cooFin, 6) +
-                    N(z.crz, 6) + N(1, 3) + N(z.gross, 16) + N(z.gt, 16) + std::string(37, ' '));
+    lines.push_back("60M" + d + L(r.serial, 20) + N(1, 3) + "2D" + N(z.cooIni, 6) + N(z.cooFin, 6) + N(z.crz, 6) +
+                    N(1, 3) + N(z.gross, 16) + N(z.gt, 16) + std::string(37, ' '));
     ++n60;
     for (std::size_t k = 0; k < kPrinterRates.size(); ++k) {
-      lines.push_back("60A" + d + L(r.serial, 20) + N(kPrinterRates[k], 4) + N(z.z.base[k], 12) +
-                      std::string(79, ' '));
+      lines.push_back("60A" + d + L(r.serial, 20) + N(kPrinterRates[k], 4) + N(z.z.base[k], 12) + std::string(79, ' '));
       ++n60;
     }
-    for (const auto& [code, v] : {std::pair<const char*, std::int64_t>{"F   ", z.z.f}, {"I   ", z.z.i},
-                                  {"N   ", z.z.n}, {"CANC", z.z.cancelled}, {"DESC", z.z.disc}}) {
+    for (const auto& [code, v] : {std::pair<const char*, std::int64_t>{"F   ", z.z.f},
+                                  {"I   ", z.z.i},
+                                  {"N   ", z.z.n},
+                                  {"CANC", z.z.cancelled},
+                                  {"DESC", z.z.disc}}) {
       lines.push_back("60A" + d + L(r.serial, 20) + code + N(v, 12) + std::string(79, ' '));
       ++n60;
     }
@@ -1113,8 +1214,11 @@ void Generator::sintegra() {
   for (std::size_t i = 0; i < lines.size(); ++i) order.push_back(static_cast<int>(i));
   std::reverse(order.begin(), order.end());
   for (int i : order)
-    db_.insert("ARQSSINTEGRA", {{"CDFILIAL", f.filial}, {"CDLOJA", f.reg("001")->loja}, {"CDCAIXA", "001"},
-                                {"NRSEQSINTEGRA", i + 1}, {"DSARQSINTEGRA", lines[i]}});
+    db_.insert("ARQSSINTEGRA", {{"CDFILIAL", f.filial},
+                                {"CDLOJA", f.reg("001")->loja},
+                                {"CDCAIXA", "001"},
+                                {"NRSEQSINTEGRA", i + 1},
+                                {"DSARQSINTEGRA", lines[i]}});
 }
 
 void Generator::xmlFlags() {
@@ -1127,7 +1231,8 @@ void Generator::xmlFlags() {
       --y;
     }
     const Day d = makeDay(y, m, kal::DaysInMonth(y, m));
-    db_.insert("XMLESTOQUE", {{"CDFILIAL", f_.filial}, {"NRSEQXMLESTQ", pad(i + 1, 6)},
+    db_.insert("XMLESTOQUE", {{"CDFILIAL", f_.filial},
+                              {"NRSEQXMLESTQ", pad(i + 1, 6)},
                               {"DTGERXMLESTQ", stamp(d, 23 * 3600 + 58 * 60)},
                               {"IDENVIOXMLESTQ", flags[i] ? Value(flags[i]) : Value()}});
   }
@@ -1137,7 +1242,9 @@ void Generator::notes() {
   // A few NF-e notes of the month: two sales to companies (one cancelled),
   // one purchase, and one imported note whose items live in the AUX tables.
   const Facts& f = f_;
+  // clang-format off
   struct Note { const char* number; const char* inout; const char* status; const char* client; bool aux; int day; };
+  // clang-format on
   const Note list[] = {{"000000101", "S", "A", "000123", false, 3},
                        {"000000102", "S", "C", "000124", false, 9},
                        {"000000103", "E", "A", "000124", false, 15},
@@ -1159,6 +1266,7 @@ void Generator::notes() {
     }
     char aamm[8];
     std::snprintf(aamm, sizeof aamm, "%02d%02d", day.y % 100, day.m);
+    // clang-format off
     db_.insert("NOTAFISCAL", {{"CDEMPRESA", f.empresa}, {"CDSERIE", "1"}, {"NRNOTAFISC", n.number},
                               {"CDFILIAL", f.filial}, {"DTEMISSAO", stamp(day, 14 * 3600)},
                               {"IDENTRSAIDOP", n.inout}, {"IDSTATUS", n.status}, {"IDSTATUSNFE", n.status},
@@ -1166,21 +1274,26 @@ void Generator::notes() {
                               {"NRACESSONFE", "42" + std::string(aamm) + f.cnpj + "55001" + n.number + "1" +
                                                   pad(g.range(10000000, 99999999), 8) + "0"},
                               {"VRPRODUTOS", Cents(total)}, {"VRNOTAFISC", Cents(total)}});
+    // clang-format on
     for (int i = 0; i < items; ++i) {
       const auto& [p, q] = its[i];
       const std::string seq = pad(i + 1, 4);
+      // clang-format off
       db_.insert(n.aux ? "ITEMPRODUTOAUX" : "ITEMPRODUTO",
                  {{"CDEMPRESA", f.empresa}, {"CDSERIE", "1"}, {"NRNOTAFISC", n.number}, {"NRSEQITPROD", seq},
                   {"CDPRODUTO", p->code}, {"QTITEMPROD", Milli(q)}, {"VRUNITITEM", Cents(p->price)},
                   {"VRDESCITEM", Cents(0)}, {"VRENCARGODESC", Cents(0)}, {"VRFRETEITEM", Cents(0)},
                   {"VRSEGURITEM", Cents(0)}, {"VROUTRASDESPITEM", Cents(0)},
                   {"CDFISOPENTF", std::string(n.inout) == "S" ? "5102" : "1102"}});
+      // clang-format on
       const bool st = p->tax == 'F';
+      // clang-format off
       db_.insert(n.aux ? "ITEMPROIMPOSAUX" : "ITEMPROIMPOS",
                  {{"CDEMPRESA", f.empresa}, {"CDSERIE", "1"}, {"NRNOTAFISC", n.number}, {"NRSEQITPROD", seq},
                   {"CDIMPOSTO", "01"}, {"CDSITUTRIBITNFE", st ? "060" : "000"}, {"VRALIQITEM", st ? 0.0 : 17.0},
                   {"VRBASEITEM", Cents(st ? 0 : itemValue(q, p->price))},
                   {"VRIMPOSITEM", Cents(st ? 0 : itemValue(q, p->price) * 17 / 100)}});
+      // clang-format on
     }
   }
 }

@@ -10,6 +10,7 @@ void AddReportRows(StoreDb& db, const std::string& filial, kal::TDateTime lastDa
   const std::string depois = kal::FormatDateTime("yyyy-mm-dd", lastDay) + " 00:20:00";
   // Numbered apart from the generator's open orders (9xxxxxxx).
   const std::string rest = "98000001", comanda = "98000001";
+  // clang-format off
   db.insert("VENDAREST", {{"CDFILIAL", filial}, {"NRVENDAREST", rest}, {"NRMESA", "31"},
                           {"DTHRABERMESA", meiaNoite}, {"IDSTMESAAUX", "A"}, {"QTPESMESA", 2}});
   db.insert("COMANDAVEN", {{"CDFILIAL", filial}, {"NRVENDAREST", rest}, {"NRCOMANDA", comanda},
@@ -19,6 +20,7 @@ void AddReportRows(StoreDb& db, const std::string& filial, kal::TDateTime lastDa
                              {"NRPRODCOMVEN", "001"}, {"CDPRODUTO", "2003"}, {"QTPRODCOMVEN", Milli(2000)},
                              {"VRPRECCOMVEN", Cents(450)}, {"IDSTPRCOMVEN", "1"},
                              {"NRMESADSCOMORIT", "CONTA 0457"}, {"DTHRINCCOMVEN", depois}});
+  // clang-format on
 }
 
 std::string ReportSettingsText() {

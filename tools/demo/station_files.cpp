@@ -51,11 +51,10 @@ std::string cr(const std::string& plain) { return kal::Cripto(plain, kal::Cripto
 // The developer of the point-of-sale program and its registration for the
 // fiscal rules.
 struct Developer {
-  std::string laudo = "ZEL0042024", cnpj = CnpjWithDigits("987654320001"), ie = "256789012",
-              im = "0012345", name = "Zelmora Sistemas de Automação Ltda",
-              address = "Avenida das Nações, 1500, sala 804, Florianópolis - SC",
-              phone = "(48) 3025-1500", contact = "Henrique Zelmora", program = "Tavolo Restaurante",
-              version = "4.2.17", exe = "TVL.EXE";
+  std::string laudo = "ZEL0042024", cnpj = CnpjWithDigits("987654320001"), ie = "256789012", im = "0012345",
+              name = "Zelmora Sistemas de Automação Ltda",
+              address = "Avenida das Nações, 1500, sala 804, Florianópolis - SC", phone = "(48) 3025-1500",
+              contact = "Henrique Zelmora", program = "Tavolo Restaurante", version = "4.2.17", exe = "TVL.EXE";
 };
 
 }  // namespace
@@ -70,6 +69,7 @@ void WriteStationFiles(const std::filesystem::path& dir, const Options& o, const
   // copy of the station is a station of its own.
   const std::string dsdircad = "./";
 
+  // clang-format off
   ds::SavePacketFile(
       record("PARAMETROSTVL.CDS",
              {S("CDFILIAL", 4, f.filial), I("IDTIPOIMPFIS", r.printerType),
@@ -84,18 +84,18 @@ void WriteStationFiles(const std::filesystem::path& dir, const Options& o, const
               S("IPSERVPRI", 40, ""), S("IPSERVSEC", 40, ""), B("SISTEMATVLNFCE", r.nfce),
               S("IDTIPOIMPNF3", 2, "1"), S("CDPORTIMPNF3", 20, "USB")}),
       dir / "PARAMETROSTVL.CDS");
+  // clang-format on
 
   ds::SavePacketFile(record("UsuarioImp.cds", {S("DATAUSUARIO", 20, "05/02/2019 09:12:40"),
-                                               S("DATASBASICO", 20, "14/01/2019 10:31:07"),
-                                               S("MFADICIONAL", 1, "")}),
+                                               S("DATASBASICO", 20, "14/01/2019 10:31:07"), S("MFADICIONAL", 1, "")}),
                      cad / "UsuarioImp.cds");
-  ds::SavePacketFile(record("ControleAcess.cds", {S("CDOPERADOR", 10, f.operators.front()),
-                                                  S("NMOPERADOR", 40, f.operatorNames.front())}),
+  ds::SavePacketFile(record("ControleAcess.cds",
+                            {S("CDOPERADOR", 10, f.operators.front()), S("NMOPERADOR", 40, f.operatorNames.front())}),
                      cad / "ControleAcess.cds");
-  ds::SavePacketFile(record("RelatorioGer.cds", {S("STMEIOSPGTO", 2, "01"), S("STIDENTPAF", 2, "02"),
-                                                 S("STPARAMCONFIG", 2, "03"), S("STTRANSMESA", 2, "04"),
-                                                 S("STMESAABER", 2, "05")}),
-                     cad / "RelatorioGer.cds");
+  ds::SavePacketFile(
+      record("RelatorioGer.cds", {S("STMEIOSPGTO", 2, "01"), S("STIDENTPAF", 2, "02"), S("STPARAMCONFIG", 2, "03"),
+                                  S("STTRANSMESA", 2, "04"), S("STMESAABER", 2, "05")}),
+      cad / "RelatorioGer.cds");
 
   // The program's files and their digests: the text list, its registered
   // digest in Tavolo.cds, and the same list as a dataset.
@@ -117,22 +117,20 @@ void WriteStationFiles(const std::filesystem::path& dir, const Options& o, const
     ds::SavePacketFile(d, cad / "ARQUIVOSTVLMD5.CDS");
   }
 
-  ds::SavePacketFile(record("Tavolo.cds", {S("CDFILIAL", 4, f.filial), S("CDCAIXA", 3, r.caixa),
-                                           I("IDTIPOIMPFIS", r.printerType), S("NRSERIEECF", 50, cr(r.serial)),
-                                           S("NRECFCAIXA", 20, cr(r.ecfNumber)),
-                                           S("MD5ARQUIVOEXE", 80, cr(files.front().second)),
-                                           S("MD5ARQUIVOTXT", 80, cr(listMd5))}),
-                     dir / "Tavolo.cds");
+  ds::SavePacketFile(
+      record("Tavolo.cds", {S("CDFILIAL", 4, f.filial), S("CDCAIXA", 3, r.caixa), I("IDTIPOIMPFIS", r.printerType),
+                            S("NRSERIEECF", 50, cr(r.serial)), S("NRECFCAIXA", 20, cr(r.ecfNumber)),
+                            S("MD5ARQUIVOEXE", 80, cr(files.front().second)), S("MD5ARQUIVOTXT", 80, cr(listMd5))}),
+      dir / "Tavolo.cds");
 
   ds::SavePacketFile(
       record("DADOSTAVOLO.CDS",
              {S("NRLAUDO", 100, cr(dev.laudo)), S("NRCNPJZELMORA", 50, cr(dev.cnpj)),
-              S("NRCNPJZELMORA_D", 50, dev.cnpj), S("INSCESTADUAL", 50, cr(dev.ie)),
-              S("INSCMUNICIPAL", 50, cr(dev.im)), S("DSRAZAOSOCIZEL", 50, cr(dev.name)),
-              S("DSENDEZELMORA", 100, cr(dev.address)), S("DSTELEFONEZEL", 50, cr(dev.phone)),
-              S("NMRESPONSIST", 50, cr(dev.contact)), S("DSNOMECOMERCIAL", 50, cr(dev.program)),
-              S("DSNOMECOMERCIAL_D", 50, dev.program), S("DSVERSAOTAVOLO", 50, cr(dev.version)),
-              S("NMEXETAVOLO", 50, dev.exe)}),
+              S("NRCNPJZELMORA_D", 50, dev.cnpj), S("INSCESTADUAL", 50, cr(dev.ie)), S("INSCMUNICIPAL", 50, cr(dev.im)),
+              S("DSRAZAOSOCIZEL", 50, cr(dev.name)), S("DSENDEZELMORA", 100, cr(dev.address)),
+              S("DSTELEFONEZEL", 50, cr(dev.phone)), S("NMRESPONSIST", 50, cr(dev.contact)),
+              S("DSNOMECOMERCIAL", 50, cr(dev.program)), S("DSNOMECOMERCIAL_D", 50, dev.program),
+              S("DSVERSAOTAVOLO", 50, cr(dev.version)), S("NMEXETAVOLO", 50, dev.exe)}),
       cad / "DADOSTAVOLO.CDS");
 
   // The station's product snapshot: what the register sells, taken some
@@ -143,11 +141,13 @@ void WriteStationFiles(const std::filesystem::path& dir, const Options& o, const
   {
     ds::Dataset d("PRODUTOS.CDS");
     auto& defs = d.GetFieldDefs();
+    // clang-format off
     for (const auto& [n, w] : std::vector<std::pair<const char*, int>>{
              {"CDPRODUTO", 20}, {"NMPRODUTO", 50}, {"CDARVPROD", 20}, {"CDBARPRODUTO", 50}, {"IDPESAPROD", 1},
              {"CDFAMILISALD", 3}, {"SGUNIDADE", 10}, {"CDPRODINTE", 20}, {"IDIMPPRODUTO", 1},
              {"IDTIPOCOMPPROD", 1}, {"CDPROTECLADO", 20}, {"IDORIGPRODPR", 1}})
       defs.Add(n, ds::FieldType::String, w);
+    // clang-format on
     defs.Add("QTTARAPROD", ds::FieldType::Float);
     defs.Add("DTFINVGPROMOC", ds::FieldType::DateTime);
     defs.Add("DTINIVGPROMOC", ds::FieldType::DateTime);
@@ -178,11 +178,13 @@ void WriteStationFiles(const std::filesystem::path& dir, const Options& o, const
     auto& defs = d.GetFieldDefs();
     defs.Add("QTESTOQDIA", ds::FieldType::Float);
     defs.Add("DTPOSIESTQ", ds::FieldType::DateTime);
+    // clang-format off
     for (const auto& [n, w] : std::vector<std::pair<const char*, int>>{
              {"QTESTOQDIACR", 50}, {"DTPOSIESTQCR", 20}, {"CDPRODUTO", 20}, {"CDARVPROD", 20}, {"NMPRODUTO", 50},
              {"IDPESAPROD", 1}, {"SGUNIDADE", 10}, {"CDPRODUTOCR", 20}, {"NMPRODUTOCR", 50}, {"CDARVPRODCR", 20},
              {"CDBARPRODUTO", 50}, {"CDCEST", 9}, {"CDCLASFISC", 10}})
       defs.Add(n, ds::FieldType::String, w);
+    // clang-format on
     d.CreateDataSet();
     const kal::TDateTime saved(last.value + (23 * 60 + 58) / 1440.0);
     std::vector<const Product*> stocked;
@@ -190,11 +192,10 @@ void WriteStationFiles(const std::filesystem::path& dir, const Options& o, const
       if (p.level == 3 && p.active != 'N' && p.tree.rfind("03", 0) != 0 && p.code != "2303") stocked.push_back(&p);
     std::sort(stocked.begin(), stocked.end(), [](const Product* a, const Product* b) { return a->code < b->code; });
     for (const Product* p : stocked)
-      d.AppendRecord({0.0, saved, "A", "A", p->code, p->tree, p->fiscalName.empty() ? p->name : p->fiscalName,
-                      p->weighed ? "S" : "N", p->unit, "1", "A", "1",
-                      p->barcode.empty() ? ds::Value() : ds::Value(p->barcode),
-                      p->cest.empty() ? ds::Value() : ds::Value(p->cest),
-                      p->ncm.empty() ? ds::Value() : ds::Value(p->ncm)});
+      d.AppendRecord(
+          {0.0, saved, "A", "A", p->code, p->tree, p->fiscalName.empty() ? p->name : p->fiscalName,
+           p->weighed ? "S" : "N", p->unit, "1", "A", "1", p->barcode.empty() ? ds::Value() : ds::Value(p->barcode),
+           p->cest.empty() ? ds::Value() : ds::Value(p->cest), p->ncm.empty() ? ds::Value() : ds::Value(p->ncm)});
     ds::SavePacketFile(d, cad / "ESTOQUE.CDS");
   }
 }

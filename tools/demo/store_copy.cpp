@@ -138,8 +138,7 @@ std::string CopyStoreTo(const std::filesystem::path& sqliteStore, const std::str
   } catch (const std::exception& e) {
     try {
       c.RollbackTrans();
-    } catch (...) {
-    }
+    } catch (...) {}
     throw std::runtime_error("writing the demo store into " + c.target() + ": " + e.what());
   }
   // The statistics a kept store has (see the SQLite store's).

@@ -15,10 +15,8 @@ namespace {
 }  // namespace
 
 StoreDb::StoreDb(const std::filesystem::path& file) {
-  if (std::filesystem::exists(file))
-    throw std::runtime_error("the store " + file.string() + " already exists");
-  if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) !=
+  if (std::filesystem::exists(file)) throw std::runtime_error("the store " + file.string() + " already exists");
+  if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK) {
     const std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
@@ -52,8 +50,7 @@ void StoreDb::finish() {
 StoreDb::~StoreDb() {
   try {
     close();
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 void StoreDb::close() {
@@ -104,8 +101,7 @@ void StoreDb::insert(std::string_view table, std::initializer_list<Field> fields
   sqlite3_clear_bindings(st);
   for (const Field& f : fields) {
     auto it = ins.param.find(f.column);
-    if (it == ins.param.end())
-      throw std::logic_error("table " + ins.table + " has no column " + std::string(f.column));
+    if (it == ins.param.end()) throw std::logic_error("table " + ins.table + " has no column " + std::string(f.column));
     const int idx = it->second;
     int rc = SQLITE_OK;
     if (const auto* i = std::get_if<std::int64_t>(&f.value.v)) rc = sqlite3_bind_int64(st, idx, *i);

@@ -82,9 +82,9 @@ std::vector<Analitico> analiticosDe(const std::vector<ItemDocumento>& itens) {
 
 std::string descricaoUnidade(const std::string& u) {
   static const std::map<std::string, std::string> nomes = {
-      {"UN", "UNIDADE"}, {"UND", "UNIDADE"}, {"KG", "QUILOGRAMA"}, {"G", "GRAMA"},    {"LT", "LITRO"},
-      {"L", "LITRO"},    {"ML", "MILILITRO"}, {"CX", "CAIXA"},     {"PC", "PECA"},    {"DZ", "DUZIA"},
-      {"PCT", "PACOTE"}, {"GF", "GARRAFA"},   {"LATA", "LATA"},    {"PORCAO", "PORCAO"}};
+      {"UN", "UNIDADE"}, {"UND", "UNIDADE"},  {"KG", "QUILOGRAMA"}, {"G", "GRAMA"},      {"LT", "LITRO"},
+      {"L", "LITRO"},    {"ML", "MILILITRO"}, {"CX", "CAIXA"},      {"PC", "PECA"},      {"DZ", "DUZIA"},
+      {"PCT", "PACOTE"}, {"GF", "GARRAFA"},   {"LATA", "LATA"},     {"PORCAO", "PORCAO"}};
   const auto it = nomes.find(kal::UpperCase(u));
   return it == nomes.end() ? u : it->second;
 }
@@ -118,7 +118,8 @@ struct Composer {
   const Item& item(const std::string& codigo, const char* onde) {
     const auto it = itens.find(codigo);
     if (it == itens.end())
-      throw std::invalid_argument(std::string(onde) + " names the item \"" + codigo + "\", which the file has no 0200 for");
+      throw std::invalid_argument(std::string(onde) + " names the item \"" + codigo +
+                                  "\", which the file has no 0200 for");
     return *it->second;
   }
   void usaItem(const std::string& codigo, const std::string& unidade, const char* onde) {
@@ -179,25 +180,35 @@ struct Composer {
   void bloco0() {
     const std::size_t from = out.size();
     const Estabelecimento& e = a.estabelecimento;
+    // clang-format off
     add(Linha("0000").t(ver).t(a.codFin).d(a.dtIni).d(a.dtFin).t(e.nome).t(e.cnpj).t(e.cpf).t(e.uf).t(e.ie)
             .t(e.codMun).t(e.im).t(e.suframa).t(a.perfil).t(a.indAtiv));
+    // clang-format on
     add(Linha("0001").t("0"));
+    // clang-format off
     add(Linha("0005").t(e.fantasia).t(e.cep).t(e.endereco).t(e.numero).t(e.complemento).t(e.bairro).t(e.fone)
             .t(e.fax).t(e.email));
+    // clang-format on
     const Contabilista& c = a.contabilista;
+    // clang-format off
     add(Linha("0100").t(c.nome).t(c.cpf).t(c.crc).t(c.cnpj).t(c.cep).t(c.endereco).t(c.numero).t(c.complemento)
             .t(c.bairro).t(c.fone).t(c.fax).t(c.email).t(c.codMun));
+    // clang-format on
     for (const auto& p : a.participantes) {
       if (!participantesUsados.count(p.codigo)) continue;
+      // clang-format off
       add(Linha("0150").t(p.codigo).t(p.nome).t(p.codPais).t(p.cnpj).t(p.cpf).t(p.ie).t(p.codMun).t(p.suframa)
               .t(p.endereco).t(p.numero).t(p.complemento).t(p.bairro));
+      // clang-format on
     }
     for (const auto& u : unidadesUsadas) add(Linha("0190").t(u).t(descricaoUnidade(u)));
     for (const auto& codigo : itensUsados) {
       const Item& i = *itens.at(codigo);
       Linha l("0200");
+      // clang-format off
       l.t(i.codigo).t(i.descricao).t(i.codBarra).vazio().t(i.unidade).t(i.tipo).t(i.ncm).vazio()
           .t(i.ncm.size() >= 2 ? i.ncm.substr(0, 2) : "").vazio();
+      // clang-format on
       if (i.aliqIcms) l.a(*i.aliqIcms);
       else l.vazio();
       if (nver >= 11) l.t(i.cest);  // CEST from the 2017 layout
@@ -211,8 +222,10 @@ struct Composer {
   void c100(const Documento& d) {
     const bool nfce = d.modelo == "65";
     Linha l("C100");
+    // clang-format off
     l.t(d.saida ? "1" : "0").t(d.emissaoPropria ? "0" : "1").t(nfce ? "" : d.codPart).t(d.modelo)
         .t(situacao(d.situacao)).t(d.serie).t(d.numero).t(d.situacao == Situacao::Inutilizado ? "" : d.chave);
+    // clang-format on
     if (d.situacao != Situacao::Regular) {  // cancelled, denied and unused numbers: identification only
       l.vazio(20);
       add(l);
@@ -230,8 +243,10 @@ struct Composer {
     else l.v(0).v(0).v(0).v(0).v(0).v(0).v(0);
     add(l);
     for (const auto& an : analiticosDe(d.itens)) {
+      // clang-format off
       add(Linha("C190").t(an.cst).t(an.cfop).a(an.aliq).v(an.vlOpr).v(an.vlBc).v(an.vlIcms).v(0).v(0).v(0).v(0)
               .vazio());
+      // clang-format on
       if (d.saida && saida(an.cfop)) debitos += an.vlIcms;
       if (!d.saida && entrada(an.cfop)) creditos += an.vlIcms;
     }
@@ -244,8 +259,7 @@ struct Composer {
       for (const auto& t : z.totalizadores) {
         add(Linha("C420").t(t.codigo).v(t.valor).t(t.nrTot).t(t.descricao));
         if (a.perfil == "B")
-          for (const auto& r : t.itens)
-            add(Linha("C425").t(r.codItem).q(r.qtd).t(r.unidade).v(r.valor).vazio(2));
+          for (const auto& r : t.itens) add(Linha("C425").t(r.codItem).q(r.qtd).t(r.unidade).v(r.valor).vazio(2));
       }
       if (a.perfil == "A")
         for (const auto& c : z.cupons) {
@@ -258,9 +272,11 @@ struct Composer {
           }
           l.d(c.data).v(c.valor).vazio(2).t(c.cpfCnpj).t(c.nome);
           add(l);
+          // clang-format off
           for (const auto& it : c.itens)
             add(Linha("C470").t(it.codItem).q(it.qtd).q(it.qtdCanc).t(it.unidade).v(it.valor).t(it.cst).t(it.cfop)
                     .a(it.aliq).vazio(2));
+          // clang-format on
         }
       for (const auto& an : z.analiticos) {
         add(Linha("C490").t(an.cst).t(an.cfop).a(an.aliq).v(an.vlOpr).v(an.vlBc).v(an.vlIcms).vazio());
@@ -285,16 +301,20 @@ struct Composer {
     const Centavos saldo = debitos - creditos;
     const Centavos apurado = std::max<Centavos>(saldo, 0);
     const Centavos transportar = std::max<Centavos>(-saldo, 0);
+    // clang-format off
     add(Linha("E110").v(debitos).v(0).v(0).v(0).v(creditos).v(0).v(0).v(0).v(0).v(apurado).v(0).v(apurado)
             .v(transportar).v(0));
+    // clang-format on
     if (apurado > 0) {
       const auto p = kal::DecodeDateTime(a.dtIni);
       const int y = p.month == 12 ? p.year + 1 : p.year, m = p.month == 12 ? 1 : p.month + 1;
       const int dia = std::clamp(a.obrigacao.diaVencimento, 1, kal::DaysInMonth(y, m));
       char mesRef[8];
       std::snprintf(mesRef, sizeof mesRef, "%02d%04d", p.month, p.year);
+      // clang-format off
       add(Linha("E116").t(a.obrigacao.codOr).v(apurado).d(kal::EncodeDate(y, m, dia)).t(a.obrigacao.codRec)
               .vazio(4).t(mesRef));
+      // clang-format on
     }
     fecha("E", from);
   }
@@ -316,8 +336,7 @@ struct Composer {
       std::string vu = unit;
       std::replace(vu.begin(), vu.end(), '.', ',');
       Linha l("H010");
-      l.t(h.codItem).t(h.unidade).q(h.qtd).t(vu).v(h.vlItem).t(h.indProp).t(h.indProp == "0" ? "" : h.codPart)
-          .vazio(2);
+      l.t(h.codItem).t(h.unidade).q(h.qtd).t(vu).v(h.vlItem).t(h.indProp).t(h.indProp == "0" ? "" : h.codPart).vazio(2);
       if (nver >= 9) l.v(0);  // VL_ITEM_IR from 2015
       add(l);
     }
@@ -406,14 +425,18 @@ std::string Texto(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const char32_t c = kal::NextCodePoint(s, i);
     switch (c) {
-      case U'\u2013': case U'\u2014': plano += '-'; break;
-      case U'\u2018': case U'\u2019': plano += '\''; break;
-      case U'\u201C': case U'\u201D': plano += '"'; break;
+      case U'\u2013':
+      case U'\u2014': plano += '-'; break;
+      case U'\u2018':
+      case U'\u2019': plano += '\''; break;
+      case U'\u201C':
+      case U'\u201D': plano += '"'; break;
       case U'\u2026': plano += "..."; break;
       default: kal::AppendUtf8(plano, c);
     }
   }
-  const std::string latin = kal::DecodeCodePage(kal::EncodeCodePage(plano, kal::CodePage::Latin1), kal::CodePage::Latin1);
+  const std::string latin =
+      kal::DecodeCodePage(kal::EncodeCodePage(plano, kal::CodePage::Latin1), kal::CodePage::Latin1);
   std::string r;
   for (std::size_t i = 0; i < latin.size();) {
     const char32_t c = kal::NextCodePoint(latin, i);

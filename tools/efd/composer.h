@@ -41,10 +41,10 @@ std::string VersaoLeiaute(kal::TDateTime dtIni);
 std::vector<std::string> ComporEfd(const Arquivo& a);
 
 // Field formats of the layout, exposed for the tests.
-std::string Valor(Centavos v);            // 1234 -> "12,34", -5 -> "-0,05"
-std::string Quantidade(Milesimos q);      // 1500 -> "1,500"
-std::string Aliquota(Centesimos a);       // 1700 -> "17,00"
-std::string DataEfd(kal::TDateTime d);    // ddmmyyyy
+std::string Valor(Centavos v);          // 1234 -> "12,34", -5 -> "-0,05"
+std::string Quantidade(Milesimos q);    // 1500 -> "1,500"
+std::string Aliquota(Centesimos a);     // 1700 -> "17,00"
+std::string DataEfd(kal::TDateTime d);  // ddmmyyyy
 // A text value as the line may carry it: trimmed, in the characters of
 // Latin-1 (typographic punctuation made plain, another character its
 // nearest letter or "?"), without "|" or control characters (each becomes

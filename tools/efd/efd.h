@@ -66,8 +66,7 @@ Pedido PedidoDosCampos(const std::vector<std::string>& campos);
 // month, a book or branch the store does not have), srv::StatementError
 // when the store fails; nothing is written anywhere.
 std::vector<std::string> GeraEfd(srv::TAdoConnection& connection, const Pedido& pedido);
-std::vector<std::string> GeraEfd(srv::TAdoConnection& connection, const Pedido& pedido,
-                                 const kal::Settings& settings);
+std::vector<std::string> GeraEfd(srv::TAdoConnection& connection, const Pedido& pedido, const kal::Settings& settings);
 
 // The values of the file as the store and the settings give them (what
 // GeraEfd composes).

@@ -38,7 +38,8 @@ Milesimos milesimos(double v) { return std::llround(v * 1000.0); }
 std::string limpa(std::string_view s) {
   std::string r;
   for (char c : s)
-    if (std::isalnum(static_cast<unsigned char>(c))) r += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      r += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return r;
 }
 std::string soDigitos(std::string_view s) {
@@ -114,8 +115,7 @@ void leItens(srv::TAdoConnection& c, const Pedido& p, Arquivo& a, std::map<std::
 void leEstabelecimento(srv::TAdoConnection& c, const Pedido& p, const kal::Settings& s, Arquivo& a) {
   ds::Dataset d = abre(c, "adqEfdEstabelecimento", {{"P_CDEMPRESA", p.cdEmpresa}, {"P_CDFILIAL", p.cdFilial}});
   d.First();
-  if (d.Eof())
-    throw std::invalid_argument("the store has no branch " + p.cdFilial + " of the company " + p.cdEmpresa);
+  if (d.Eof()) throw std::invalid_argument("the store has no branch " + p.cdFilial + " of the company " + p.cdEmpresa);
   Estabelecimento& e = a.estabelecimento;
   e.nome = texto(d, "NMRAZSOCEMPR");
   std::string doc = limpa(texto(d, "NRINSJURFILI"));
@@ -191,7 +191,8 @@ void leReducoes(srv::TAdoConnection& c, const Pedido& p, const srv::Bindings& pe
       z.vlBrt = centavos(numero(d, "VRVENBRUREDZ"));
       // The totalizers without a rate; the rated ones come below.
       const std::tuple<const char*, const char*, const char*, const char*> outros[] = {
-          {"VRSTRIBREDZ", "F1", "060", "5405"}, {"VRISENCREDZ", "I1", "040", "5102"},
+          {"VRSTRIBREDZ", "F1", "060", "5405"},
+          {"VRISENCREDZ", "I1", "040", "5102"},
           {"VRNINCIDREDZ", "N1", "041", "5102"}};
       for (const auto& [col, cod, cst, cfop] : outros) {
         const Centavos v = centavos(numero(d, col));

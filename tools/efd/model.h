@@ -14,18 +14,18 @@
 
 namespace efd {
 
-using Centavos = std::int64_t;  // 1234 is 12,34
-using Milesimos = std::int64_t; // 1500 is 1,500
-using Centesimos = std::int64_t; // a rate: 1700 is 17,00%
+using Centavos = std::int64_t;    // 1234 is 12,34
+using Milesimos = std::int64_t;   // 1500 is 1,500
+using Centesimos = std::int64_t;  // a rate: 1700 is 17,00%
 
 // The establishment: register 0000 and 0005.
 struct Estabelecimento {
-  std::string nome;      // nome empresarial
-  std::string cnpj;      // letters and digits only; empty when cpf is given
+  std::string nome;  // nome empresarial
+  std::string cnpj;  // letters and digits only; empty when cpf is given
   std::string cpf;
   std::string uf;
-  std::string ie;        // digits only
-  std::string codMun;    // IBGE, seven digits
+  std::string ie;      // digits only
+  std::string codMun;  // IBGE, seven digits
   std::string im;
   std::string suframa;
   std::string fantasia;
@@ -86,8 +86,8 @@ struct Item {
 
 // One analytic row (C190, C490): situation, CFOP and rate with their values.
 struct Analitico {
-  std::string cst;  // three digits
-  std::string cfop; // four digits
+  std::string cst;   // three digits
+  std::string cfop;  // four digits
   Centesimos aliq = 0;
   Centavos vlOpr = 0;
   Centavos vlBc = 0;
@@ -100,7 +100,7 @@ struct ItemDocumento {
   Milesimos qtd = 0;
   Milesimos qtdCanc = 0;  // coupon items only
   std::string unidade;
-  Centavos valor = 0;     // net value of the item
+  Centavos valor = 0;  // net value of the item
   Centavos desconto = 0;
   std::string cst;
   std::string cfop;
@@ -115,9 +115,9 @@ enum class Situacao { Regular, Cancelado, Denegado, Inutilizado };
 // An NF-e (model 55) or NFC-e (model 65): C100 with its C190.
 struct Documento {
   std::string modelo = "65";
-  bool saida = true;        // IND_OPER 1 (0: entrada)
+  bool saida = true;  // IND_OPER 1 (0: entrada)
   bool emissaoPropria = true;
-  std::string codPart;      // empty for NFC-e
+  std::string codPart;  // empty for NFC-e
   Situacao situacao = Situacao::Regular;
   std::string serie;
   std::string numero;
@@ -149,7 +149,7 @@ struct ItemResumo {
 struct Totalizador {
   std::string codigo;  // "01T1700", "F1", "I1", "N1", "Can-T", "DT", "AT" ...
   Centavos valor = 0;
-  std::string nrTot;   // position of a T/S totalizer ("01"), else empty
+  std::string nrTot;  // position of a T/S totalizer ("01"), else empty
   std::string descricao;
   std::vector<ItemResumo> itens;
 };

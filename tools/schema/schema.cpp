@@ -86,8 +86,7 @@ std::vector<std::string> DdlStatements(Dialect d) {
     std::string s = "CREATE TABLE " + t.name + " (\n";
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
       const Column& c = t.columns[i];
-      s += "  " + c.name + std::string(c.name.size() < 16 ? 16 - c.name.size() : 0, ' ') + " " +
-           ColumnTypeSql(c, d);
+      s += "  " + c.name + std::string(c.name.size() < 16 ? 16 - c.name.size() : 0, ' ') + " " + ColumnTypeSql(c, d);
       if (isKey(t, c.name)) s += " NOT NULL";
       if (i + 1 < t.columns.size() || !t.key.empty()) s += ",";
       s += "\n";
@@ -124,8 +123,8 @@ void CreateStore(sqlite3* db) {
       exec(s);
     } catch (const std::runtime_error& e) {
       sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-      throw std::runtime_error("creating the store failed: " + std::string(e.what()) + " in: " +
-                               s.substr(0, s.find('\n')));
+      throw std::runtime_error("creating the store failed: " + std::string(e.what()) +
+                               " in: " + s.substr(0, s.find('\n')));
     }
   }
   exec("COMMIT");

@@ -44,15 +44,14 @@ struct Index {
 
 struct Table {
   Table() = default;
-  Table(std::string n, std::string a, std::vector<Column> c, std::vector<std::string> k,
-        std::vector<Index> ix = {})
+  Table(std::string n, std::string a, std::vector<Column> c, std::vector<std::string> k, std::vector<Index> ix = {})
       : name(std::move(n)), about(std::move(a)), columns(std::move(c)), key(std::move(k)), indexes(std::move(ix)) {}
 
   std::string name;
-  std::string about;             // one line: what the store keeps in it
-  std::vector<Column> columns;   // in declaration order
-  std::vector<std::string> key;  // primary key columns (NOT NULL); empty: no key
-  std::vector<Index> indexes;    // secondary indexes for the statements' filters
+  std::string about;                                  // one line: what the store keeps in it
+  std::vector<Column> columns;                        // in declaration order
+  std::vector<std::string> key;                       // primary key columns (NOT NULL); empty: no key
+  std::vector<Index> indexes;                         // secondary indexes for the statements' filters
   const Column* column(std::string_view name) const;  // nullptr when absent (exact name)
 };
 

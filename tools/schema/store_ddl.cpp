@@ -34,7 +34,8 @@ std::string StoreScript(Dialect d) {
   std::string r = "-- Store schema (" + name +
                   "): every table and column the statements of the catalogue use, and the\n"
                   "-- alteration trigger HOMOLOGA_POSESTATU as the module installs it.\n"
-                  "-- Rendered by `menufiscal schema --dialect " + name + "`; do not edit by hand.\n\n";
+                  "-- Rendered by `menufiscal schema --dialect " +
+                  name + "`; do not edit by hand.\n\n";
   const std::size_t tables = DdlStatements(d).size();
   const std::vector<std::string> all = StoreStatements(d);
   for (std::size_t i = 0; i < all.size(); ++i) {

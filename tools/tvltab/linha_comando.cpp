@@ -33,9 +33,11 @@ LinhaComando LeLinhaComando(std::string_view texto) {
   l.cdFilial = kal::Trim(c[6]);
   l.cdCaixa = kal::Trim(c[7]);
   l.cdLoja = kal::Trim(c[8]);
-  const std::pair<const char*, const std::string*> codigos[] = {
-      {"empresa", &l.cdEmpresa}, {"livro", &l.livro}, {"filial", &l.cdFilial}, {"caixa", &l.cdCaixa},
-      {"loja", &l.cdLoja}};
+  const std::pair<const char*, const std::string*> codigos[] = {{"empresa", &l.cdEmpresa},
+                                                                {"livro", &l.livro},
+                                                                {"filial", &l.cdFilial},
+                                                                {"caixa", &l.cdCaixa},
+                                                                {"loja", &l.cdLoja}};
   for (const auto& [nome, v] : codigos)
     if (v->empty()) throw LinhaComandoInvalida(std::string("linha de comando: ") + nome + " vazio");
   const auto ini = kal::TryStrToDate(kal::Trim(l.dataIniTexto));

@@ -17,14 +17,13 @@ constexpr std::size_t kTamanho = 126;
 // Latin Extended-A a Brazilian name may carry).
 char PlainLetter(char32_t c) {
   static const std::map<char32_t, char> m = {
-      {U'À', 'A'}, {U'Á', 'A'}, {U'Â', 'A'}, {U'Ã', 'A'}, {U'Ä', 'A'}, {U'Å', 'A'}, {U'Ç', 'C'},
-      {U'È', 'E'}, {U'É', 'E'}, {U'Ê', 'E'}, {U'Ë', 'E'}, {U'Ì', 'I'}, {U'Í', 'I'}, {U'Î', 'I'},
-      {U'Ï', 'I'}, {U'Ñ', 'N'}, {U'Ò', 'O'}, {U'Ó', 'O'}, {U'Ô', 'O'}, {U'Õ', 'O'}, {U'Ö', 'O'},
-      {U'Ù', 'U'}, {U'Ú', 'U'}, {U'Û', 'U'}, {U'Ü', 'U'}, {U'Ý', 'Y'}, {U'à', 'a'}, {U'á', 'a'},
-      {U'â', 'a'}, {U'ã', 'a'}, {U'ä', 'a'}, {U'å', 'a'}, {U'ç', 'c'}, {U'è', 'e'}, {U'é', 'e'},
-      {U'ê', 'e'}, {U'ë', 'e'}, {U'ì', 'i'}, {U'í', 'i'}, {U'î', 'i'}, {U'ï', 'i'}, {U'ñ', 'n'},
-      {U'ò', 'o'}, {U'ó', 'o'}, {U'ô', 'o'}, {U'õ', 'o'}, {U'ö', 'o'}, {U'ù', 'u'}, {U'ú', 'u'},
-      {U'û', 'u'}, {U'ü', 'u'}, {U'ý', 'y'}, {U'ÿ', 'y'}, {U'ª', 'a'}, {U'º', 'o'}};
+      {U'À', 'A'}, {U'Á', 'A'}, {U'Â', 'A'}, {U'Ã', 'A'}, {U'Ä', 'A'}, {U'Å', 'A'}, {U'Ç', 'C'}, {U'È', 'E'},
+      {U'É', 'E'}, {U'Ê', 'E'}, {U'Ë', 'E'}, {U'Ì', 'I'}, {U'Í', 'I'}, {U'Î', 'I'}, {U'Ï', 'I'}, {U'Ñ', 'N'},
+      {U'Ò', 'O'}, {U'Ó', 'O'}, {U'Ô', 'O'}, {U'Õ', 'O'}, {U'Ö', 'O'}, {U'Ù', 'U'}, {U'Ú', 'U'}, {U'Û', 'U'},
+      {U'Ü', 'U'}, {U'Ý', 'Y'}, {U'à', 'a'}, {U'á', 'a'}, {U'â', 'a'}, {U'ã', 'a'}, {U'ä', 'a'}, {U'å', 'a'},
+      {U'ç', 'c'}, {U'è', 'e'}, {U'é', 'e'}, {U'ê', 'e'}, {U'ë', 'e'}, {U'ì', 'i'}, {U'í', 'i'}, {U'î', 'i'},
+      {U'ï', 'i'}, {U'ñ', 'n'}, {U'ò', 'o'}, {U'ó', 'o'}, {U'ô', 'o'}, {U'õ', 'o'}, {U'ö', 'o'}, {U'ù', 'u'},
+      {U'ú', 'u'}, {U'û', 'u'}, {U'ü', 'u'}, {U'ý', 'y'}, {U'ÿ', 'y'}, {U'ª', 'a'}, {U'º', 'o'}};
   const auto it = m.find(c);
   return it == m.end() ? ' ' : it->second;
 }
@@ -81,8 +80,7 @@ std::string Aliquota(int bps, int n, const char* registro) { return N(bps, n, re
 
 void Push(std::vector<std::string>& out, std::string linha) {
   if (linha.size() != kTamanho)
-    throw std::logic_error("registro " + linha.substr(0, 3) + " com " + std::to_string(linha.size()) +
-                           " posições");
+    throw std::logic_error("registro " + linha.substr(0, 3) + " com " + std::to_string(linha.size()) + " posições");
   out.push_back(std::move(linha));
 }
 
@@ -119,7 +117,9 @@ void Registros50e54(const Dados& d, std::vector<std::string>& r50, std::vector<s
     return std::tie(a->data, a->serie, a->numero) < std::tie(b->data, b->serie, b->numero);
   });
   for (const Nota* n : notas) {
-    struct Soma { std::int64_t total = 0, base = 0, icms = 0, isenta = 0, outras = 0; };
+    struct Soma {
+      std::int64_t total = 0, base = 0, icms = 0, isenta = 0, outras = 0;
+    };
     std::map<std::pair<std::string, int>, Soma> grupos;  // CFOP x rate
     for (const ItemNota& it : n->itens) {
       Soma& s = grupos[{it.cfop, it.aliquota}];
@@ -139,8 +139,8 @@ void Registros50e54(const Dados& d, std::vector<std::string>& r50, std::vector<s
                     N(s.outras, 13, "50", "outras") + Aliquota(chave.second, 4, "50") + n->situacao);
     // The items of a cancelled note are not informed.
     if (n->situacao == 'S') continue;
-    const std::string doc = ND(n->cnpj, 14, "54", "CNPJ") + ND(n->modelo, 2, "54", "modelo") + X(n->serie, 3) +
-                            Numero6(n->numero);
+    const std::string doc =
+        ND(n->cnpj, 14, "54", "CNPJ") + ND(n->modelo, 2, "54", "modelo") + X(n->serie, 3) + Numero6(n->numero);
     std::int64_t frete = 0, seguro = 0, outras = 0;
     for (const ItemNota& it : n->itens) {
       r54.push_back("54" + doc + ND(it.cfop, 4, "54", "CFOP") + X(it.cst, 3) + N(it.item, 3, "54", "item") +
@@ -271,9 +271,9 @@ void Registros61(const Dados& d, std::vector<std::string>& out, std::set<std::st
                   N(s.isenta, 13, "61", "isenta") + N(s.outras, 13, "61", "outras") +
                   Aliquota(std::get<4>(k), 4, "61") + " ");
   for (const auto& [k, m] : mensal)
-    Push(out, "61R" + MesAno(std::get<0>(k) + "01") + X(std::get<1>(k), 14) +
-                  N(m.quantidade, 13, "61R", "quantidade") + N(m.valor, 16, "61R", "valor") +
-                  N(m.base, 16, "61R", "base") + Aliquota(std::get<2>(k), 4, "61R") + std::string(54, ' '));
+    Push(out, "61R" + MesAno(std::get<0>(k) + "01") + X(std::get<1>(k), 14) + N(m.quantidade, 13, "61R", "quantidade") +
+                  N(m.valor, 16, "61R", "valor") + N(m.base, 16, "61R", "base") + Aliquota(std::get<2>(k), 4, "61R") +
+                  std::string(54, ' '));
 }
 
 }  // namespace
@@ -337,9 +337,9 @@ std::vector<std::string> Compor(const Dados& dados, const Opcoes& opcoes) {
     for (char ch : p.ncm)
       if (ch >= '0' && ch <= '9') ncm += ch;
     Push(linhas, "75" + N(std::stoll("0" + dados.dataIni), 8, "75", "data inicial") +
-                     N(std::stoll("0" + dados.dataFim), 8, "75", "data final") + c + X(ncm, 8) +
-                     X(p.descricao, 53) + X(p.unidade, 6) + N(0, 5, "75", "IPI") +
-                     Aliquota(p.aliquotaIcms, 4, "75") + N(0, 5, "75", "reducao") + N(0, 13, "75", "base ST"));
+                     N(std::stoll("0" + dados.dataFim), 8, "75", "data final") + c + X(ncm, 8) + X(p.descricao, 53) +
+                     X(p.unidade, 6) + N(0, 5, "75", "IPI") + Aliquota(p.aliquotaIcms, 4, "75") +
+                     N(0, 5, "75", "reducao") + N(0, 13, "75", "base ST"));
   }
   for (std::string& l : Registros90(linhas, dados.informante.cnpj, dados.informante.ie)) linhas.push_back(std::move(l));
   return linhas;

@@ -74,8 +74,8 @@ struct ItemNota {
 
 struct Nota {
   std::string cnpj, ie, data, uf, modelo, serie, numero;
-  char emitente = 'P';   // P own, T a third party's
-  char situacao = 'N';   // N normal, S cancelled
+  char emitente = 'P';  // P own, T a third party's
+  char situacao = 'N';  // N normal, S cancelled
   std::vector<ItemNota> itens;
 };
 

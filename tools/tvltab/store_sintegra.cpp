@@ -61,17 +61,25 @@ std::int64_t ValorItem(const ds::Dataset& d, const char* qt, const char* unit, c
 }
 
 void LeInformante(srv::TAdoConnection& c, const LinhaComando& l, sintegra::Dados& out) {
-  static const q::Statement filial = Consulta(
-      "tvlFilial", {kFilial},
-      {{"NRINSJURFILI", FT::String, 20}, {"SGESTADO", FT::String, 2}, {"CDEMPRESA", FT::String, 4}},
-      "SELECT NRINSJURFILI, SGESTADO, CDEMPRESA FROM FILIAL WHERE CDFILIAL = :P_CDFILIAL");
-  static const q::Statement empresa = Consulta(
-      "tvlEmpresa", {{"P_CDEMPRESA", q::ParamType::Text, 4}},
-      {{"NMRAZSOCEMPR", FT::String, 60}, {"NRINSJUREMPR", FT::String, 20}, {"NRINSCESTA", FT::String, 20},
-       {"DSENDEEMPR", FT::String, 60}, {"NRLOGRADEMPR", FT::String, 10}, {"DSCOMPENDEMP", FT::String, 40},
-       {"NMBAIREMPR", FT::String, 40}, {"NRCEPEMPR", FT::String, 9}, {"NMCONTEMPR", FT::String, 40},
-       {"NRTELEFOEMPR", FT::String, 20}, {"NMMUNICIPIO", FT::String, 60}, {"SGESTADO", FT::String, 2}},
-      R"(SELECT E.NMRAZSOCEMPR, E.NRINSJUREMPR, E.NRINSCESTA, E.DSENDEEMPR, E.NRLOGRADEMPR, E.DSCOMPENDEMP,
+  static const q::Statement filial =
+      Consulta("tvlFilial", {kFilial},
+               {{"NRINSJURFILI", FT::String, 20}, {"SGESTADO", FT::String, 2}, {"CDEMPRESA", FT::String, 4}},
+               "SELECT NRINSJURFILI, SGESTADO, CDEMPRESA FROM FILIAL WHERE CDFILIAL = :P_CDFILIAL");
+  static const q::Statement empresa =
+      Consulta("tvlEmpresa", {{"P_CDEMPRESA", q::ParamType::Text, 4}},
+               {{"NMRAZSOCEMPR", FT::String, 60},
+                {"NRINSJUREMPR", FT::String, 20},
+                {"NRINSCESTA", FT::String, 20},
+                {"DSENDEEMPR", FT::String, 60},
+                {"NRLOGRADEMPR", FT::String, 10},
+                {"DSCOMPENDEMP", FT::String, 40},
+                {"NMBAIREMPR", FT::String, 40},
+                {"NRCEPEMPR", FT::String, 9},
+                {"NMCONTEMPR", FT::String, 40},
+                {"NRTELEFOEMPR", FT::String, 20},
+                {"NMMUNICIPIO", FT::String, 60},
+                {"SGESTADO", FT::String, 2}},
+               R"(SELECT E.NMRAZSOCEMPR, E.NRINSJUREMPR, E.NRINSCESTA, E.DSENDEEMPR, E.NRLOGRADEMPR, E.DSCOMPENDEMP,
  E.NMBAIREMPR, E.NRCEPEMPR, E.NMCONTEMPR, E.NRTELEFOEMPR, M.NMMUNICIPIO, M.SGESTADO
  FROM EMPRESA E LEFT JOIN MUNICIPIO M ON M.CDMUNICIPIO = E.CDMUNICIPIO
  WHERE E.CDEMPRESA = :P_CDEMPRESA)");
@@ -100,6 +108,7 @@ void LeInformante(srv::TAdoConnection& c, const LinhaComando& l, sintegra::Dados
 using ChaveZ = std::tuple<std::string, std::string, std::string>;  // register, printer number, yyyymmdd
 
 void LeReducoes(srv::TAdoConnection& c, const LinhaComando& l, sintegra::Dados& out) {
+  // clang-format off
   static const q::Statement reducoes = Consulta(
       "tvlReducoes", {kFilial, kIni, kFim},
       {{"CDCAIXA", FT::String, 3}, {"NRECFREDZ", FT::String, 3}, {"DTREDUCAOZ", FT::DateTime},
@@ -124,6 +133,7 @@ void LeReducoes(srv::TAdoConnection& c, const LinhaComando& l, sintegra::Dados& 
       "tvlCupomInicial", {{"P_PREFIXO", q::ParamType::Text, 20}},
       {{"CDCONTADOR", FT::String, 120}, {"NRSEQUENCIAL", FT::String, 30}},
       "SELECT CDCONTADOR, NRSEQUENCIAL FROM NOVOCODIGO WHERE CDCONTADOR LIKE @STARTS(:P_PREFIXO)");
+  // clang-format on
   const srv::Bindings periodo = {{"P_CDFILIAL", l.cdFilial}, {"P_DTINI", l.dataIni}, {"P_DTFIM", l.dataFim}};
 
   // The day's first receipt number, as the morning's reading recorded it.
@@ -136,7 +146,8 @@ void LeReducoes(srv::TAdoConnection& c, const LinhaComando& l, sintegra::Dados& 
   std::map<ChaveZ, std::int64_t> iss;
   ds::Dataset t = c.OpenQuery(impostos, impostos, periodo);
   for (t.First(); !t.Eof(); t.Next()) {
-    const ChaveZ k{Texto(t.FieldByName("CDCAIXA")), Texto(t.FieldByName("NRECFREDZ")), Yyyymmdd(t.FieldByName("DTREDUCAOZ"))};
+    const ChaveZ k{Texto(t.FieldByName("CDCAIXA")), Texto(t.FieldByName("NRECFREDZ")),
+                   Yyyymmdd(t.FieldByName("DTREDUCAOZ"))};
     const std::int64_t v = Cents(t.FieldByName("VRBCALCIMPRZ"));
     if (Texto(t.FieldByName("IDTRATIMPO")) == "S") iss[k] += v;
     else taxas[k].push_back({kal::Ajusta(std::to_string(Bps(t.FieldByName("VRALIQIMPRZ"))), 4), v});
@@ -172,7 +183,7 @@ void LeReducoes(srv::TAdoConnection& c, const LinhaComando& l, sintegra::Dados& 
 
 const std::vector<q::Column>& ColunasItem() {
   static const std::vector<q::Column> c = {
-      {"NRSERIEIMPVND", FT::String, 30}, {"DTENTRVENDA", FT::DateTime}, {"NRCUPOMFIS", FT::String, 10},
+      {"NRSERIEIMPVND", FT::String, 30}, {"DTENTRVENDA", FT::DateTime},  {"NRCUPOMFIS", FT::String, 10},
       {"NRSERIEVND", FT::String, 5},     {"NRORDEMVND", FT::String, 10}, {"NRORDITCUPFIS", FT::String, 5},
       {"NRSEQUITVEND", FT::String, 4},   {"CDPRODUTO", FT::String, 20},  {"QTPRODVEND", FT::Float},
       {"VRUNITVEND", FT::Float},         {"VRDESITVEND", FT::Float},     {"VRACRITVEND", FT::Float},
@@ -184,9 +195,9 @@ const std::vector<q::Column>& ColunasItem() {
 void LeItensVenda(srv::TAdoConnection& c, const LinhaComando& l, sintegra::Dados& out) {
   // The valid sales of the branch in the period: coupons of a fiscal printer
   // and sales written on a manual note.
-  static const q::Statement itens = Consulta(
-      "tvlItensVenda", {kFilial, kIni, kFim}, ColunasItem(),
-      R"(SELECT V.NRSERIEIMPVND, V.DTENTRVENDA, V.NRCUPOMFIS, V.NRSERIEVND, V.NRORDEMVND, I.NRORDITCUPFIS,
+  static const q::Statement itens =
+      Consulta("tvlItensVenda", {kFilial, kIni, kFim}, ColunasItem(),
+               R"(SELECT V.NRSERIEIMPVND, V.DTENTRVENDA, V.NRCUPOMFIS, V.NRSERIEVND, V.NRORDEMVND, I.NRORDITCUPFIS,
  I.NRSEQUITVEND, I.CDPRODUTO, I.QTPRODVEND, I.VRUNITVEND, I.VRDESITVEND, I.VRACRITVEND, I.CDORDALIQIMPR,
  I.VRALIQIMPR, A.IDTPIMPOSFIS, A.VRPEALIMPFIS
  FROM VENDA V JOIN ITEMVENDA I ON I.CDFILIAL = V.CDFILIAL AND I.CDCAIXA = V.CDCAIXA AND I.NRSEQVENDA = V.NRSEQVENDA
@@ -195,7 +206,8 @@ void LeItensVenda(srv::TAdoConnection& c, const LinhaComando& l, sintegra::Dados
  AND @NVL(V.IDSITUVENDA, 'O') <> 'C'
  AND ((V.NRSERIEIMPVND IS NOT NULL AND V.NRCUPOMFIS IS NOT NULL) OR V.NRSERIEVND IS NOT NULL)
  ORDER BY V.DTENTRVENDA, V.NRSERIEIMPVND, V.NRCUPOMFIS, V.NRSERIEVND, V.NRORDEMVND, I.NRSEQUITVEND)");
-  ds::Dataset d = c.OpenQuery(itens, itens, {{"P_CDFILIAL", l.cdFilial}, {"P_DTINI", l.dataIni}, {"P_DTFIM", l.dataFim}});
+  ds::Dataset d =
+      c.OpenQuery(itens, itens, {{"P_CDFILIAL", l.cdFilial}, {"P_DTINI", l.dataIni}, {"P_DTFIM", l.dataFim}});
   std::map<std::tuple<std::string, std::string, std::string>, std::size_t> manual;  // day, series, number
   for (d.First(); !d.Eof(); d.Next()) {
     const std::int64_t valor = ValorItem(d, "QTPRODVEND", "VRUNITVEND", "VRDESITVEND", "VRACRITVEND");
@@ -260,6 +272,7 @@ void LeItensVenda(srv::TAdoConnection& c, const LinhaComando& l, sintegra::Dados
 }
 
 void LeNotas(srv::TAdoConnection& c, const LinhaComando& l, sintegra::Dados& out) {
+  // clang-format off
   static const q::Statement notas = Consulta(
       "tvlNotas", {{"P_CDEMPRESA", q::ParamType::Text, 4}, kFilial, kIni, kDepois},
       {{"CDSERIE", FT::String, 3}, {"NRNOTAFISC", FT::String, 9}, {"DTEMISSAO", FT::DateTime},
@@ -286,10 +299,13 @@ void LeNotas(srv::TAdoConnection& c, const LinhaComando& l, sintegra::Dados& out
         " WHERE N.CDEMPRESA = :P_CDEMPRESA AND N.CDFILIAL = :P_CDFILIAL AND N.DTEMISSAO >= :P_DTINI"
         " AND N.DTEMISSAO < :P_DTDEPOIS\n ORDER BY I.CDSERIE, I.NRNOTAFISC, I.NRSEQITPROD");
   };
+  // clang-format on
   static const q::Statement itens = itensDe("tvlItensNota", "ITEMPRODUTO", "ITEMPROIMPOS");
   // Notes brought in from elsewhere keep their items in the AUX tables.
   static const q::Statement itensAux = itensDe("tvlItensNotaAux", "ITEMPRODUTOAUX", "ITEMPROIMPOSAUX");
-  const srv::Bindings b = {{"P_CDEMPRESA", l.cdEmpresa}, {"P_CDFILIAL", l.cdFilial}, {"P_DTINI", l.dataIni},
+  const srv::Bindings b = {{"P_CDEMPRESA", l.cdEmpresa},
+                           {"P_CDFILIAL", l.cdFilial},
+                           {"P_DTINI", l.dataIni},
                            {"P_DTDEPOIS", kal::TDateTime(l.dataFim.value + 1)}};
   std::map<std::pair<std::string, std::string>, std::vector<sintegra::ItemNota>> porNota, porNotaAux;
   for (auto [st, destino] : {std::pair{&itens, &porNota}, std::pair{&itensAux, &porNotaAux}}) {
@@ -335,6 +351,7 @@ void LeNotas(srv::TAdoConnection& c, const LinhaComando& l, sintegra::Dados& out
 }
 
 void LeProdutos(srv::TAdoConnection& c, const LinhaComando& l, sintegra::Dados& out) {
+  // clang-format off
   static const q::Statement produtos = Consulta(
       "tvlProdutos", {kFilial},
       {{"CDPRODUTO", FT::String, 20}, {"NMPRODUTO", FT::String, 50}, {"SGUNIDADE", FT::String, 10},
@@ -343,6 +360,7 @@ void LeProdutos(srv::TAdoConnection& c, const LinhaComando& l, sintegra::Dados& 
  FROM PRODUTO P LEFT JOIN ALIQIMPFIS A ON A.CDFILIAL = :P_CDFILIAL AND A.CDPRODUTO = P.CDPRODUTO AND A.CDIMPOSTO = '01'
  ORDER BY P.CDPRODUTO)");
   ds::Dataset d = c.OpenQuery(produtos, produtos, {{"P_CDFILIAL", l.cdFilial}});
+  // clang-format on
   for (d.First(); !d.Eof(); d.Next()) {
     sintegra::Produto p;
     p.codigo = Texto(d.FieldByName("CDPRODUTO"));

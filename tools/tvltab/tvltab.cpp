@@ -6,8 +6,8 @@
 #include "kal/rtl.h"
 #include "kal/settings.h"
 #include "kal/text.h"
-#include "tools/tvltab/store_sintegra.h"
 #include "tools/efd/efd.h"
+#include "tools/tvltab/store_sintegra.h"
 
 namespace tvltab {
 
@@ -63,9 +63,9 @@ std::vector<std::string> ComporArquivo(srv::TAdoConnection& loja, const LinhaCom
   if (linha.tipo == "SINTEGRA") return sintegra::Compor(LeDadosSintegra(loja, linha), OpcoesSintegra());
   // "SPED" and, for a branch in the Federal District, "DIGITAL": the EFD
   // ICMS/IPI file of the book linha.livro, from the fields as typed.
-  return efd::GeraEfd(loja, efd::PedidoDosCampos({linha.tipo, linha.cdEmpresa, linha.dataIniTexto, linha.dataFimTexto,
-                                                  linha.inscEstadual, linha.livro, linha.cdFilial, linha.cdCaixa,
-                                                  linha.cdLoja}));
+  return efd::GeraEfd(
+      loja, efd::PedidoDosCampos({linha.tipo, linha.cdEmpresa, linha.dataIniTexto, linha.dataFimTexto,
+                                  linha.inscEstadual, linha.livro, linha.cdFilial, linha.cdCaixa, linha.cdLoja}));
 }
 
 void GravaLinhas(srv::TAdoConnection& loja, const LinhaComando& linha, const std::vector<std::string>& linhas,
@@ -74,7 +74,8 @@ void GravaLinhas(srv::TAdoConnection& loja, const LinhaComando& linha, const std
     q::Statement s;
     s.name = "tvlApagaArqsSintegra";
     s.kind = q::StatementKind::Command;
-    s.params = {{"P_CDFILIAL", q::ParamType::Text, 4}, {"P_CDLOJA", q::ParamType::Text, 4},
+    s.params = {{"P_CDFILIAL", q::ParamType::Text, 4},
+                {"P_CDLOJA", q::ParamType::Text, 4},
                 {"P_CDCAIXA", q::ParamType::Text, 3}};
     s.text = {"DELETE FROM ARQSSINTEGRA WHERE CDFILIAL = :P_CDFILIAL AND CDLOJA = :P_CDLOJA AND CDCAIXA = :P_CDCAIXA"};
     return s;
@@ -83,14 +84,18 @@ void GravaLinhas(srv::TAdoConnection& loja, const LinhaComando& linha, const std
     q::Statement s;
     s.name = "tvlInsereArqsSintegra";
     s.kind = q::StatementKind::Command;
-    s.params = {{"P_CDFILIAL", q::ParamType::Text, 4}, {"P_CDLOJA", q::ParamType::Text, 4},
-                {"P_CDCAIXA", q::ParamType::Text, 3}, {"P_NRSEQSINTEGRA", q::ParamType::Integer, 0},
+    s.params = {{"P_CDFILIAL", q::ParamType::Text, 4},
+                {"P_CDLOJA", q::ParamType::Text, 4},
+                {"P_CDCAIXA", q::ParamType::Text, 3},
+                {"P_NRSEQSINTEGRA", q::ParamType::Integer, 0},
                 {"P_DSARQSINTEGRA", q::ParamType::Text, 1000}};
-    s.text = {"INSERT INTO ARQSSINTEGRA (CDFILIAL, CDLOJA, CDCAIXA, NRSEQSINTEGRA, DSARQSINTEGRA)"
-              " VALUES (:P_CDFILIAL, :P_CDLOJA, :P_CDCAIXA, :P_NRSEQSINTEGRA, :P_DSARQSINTEGRA)"};
+    s.text = {
+        "INSERT INTO ARQSSINTEGRA (CDFILIAL, CDLOJA, CDCAIXA, NRSEQSINTEGRA, DSARQSINTEGRA)"
+        " VALUES (:P_CDFILIAL, :P_CDLOJA, :P_CDCAIXA, :P_NRSEQSINTEGRA, :P_DSARQSINTEGRA)"};
     return s;
   }();
-  const srv::Bindings estacao = {{"P_CDFILIAL", linha.cdFilial}, {"P_CDLOJA", linha.cdLoja}, {"P_CDCAIXA", linha.cdCaixa}};
+  const srv::Bindings estacao = {
+      {"P_CDFILIAL", linha.cdFilial}, {"P_CDLOJA", linha.cdLoja}, {"P_CDCAIXA", linha.cdCaixa}};
   loja.BeginTrans();
   try {
     loja.Execute(apaga, estacao);
@@ -126,7 +131,8 @@ int Executa(const std::vector<std::string>& args) {
   Log log;
   if (resto.size() != 1) {
     log("falha: esperado um argumento, a linha de comando \"TIPO_EMPRESA_DATAINI_DATAFIM_IE_LIVRO_FILIAL_CAIXA_LOJA_\"; "
-        "recebidos " + std::to_string(resto.size()));
+        "recebidos " +
+        std::to_string(resto.size()));
     return kLinhaInvalida;
   }
   LinhaComando linha;

@@ -11,8 +11,8 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QSortFilterProxyModel>
+#include <QStackedWidget>
 #include <QTableView>
 
 #include "Cli_kal00700/form/frm_rel_fiscais.h"

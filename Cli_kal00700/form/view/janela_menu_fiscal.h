@@ -21,7 +21,7 @@ class QTableView;
 namespace cli::form {
 class TfrmRelFiscais;
 struct Control;
-}
+}  // namespace cli::form
 
 namespace cli::form::view {
 

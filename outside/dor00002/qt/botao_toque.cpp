@@ -16,14 +16,17 @@ struct Cores {
 
 Cores coresDe(BotaoToque::Papel papel, bool habilitado, bool pressionado, bool marcado) {
   if (!habilitado) return {QColor(0xE1, 0xE5, 0xEA), QColor(0xC9, 0xCF, 0xD6), QColor(0xA0, 0xA8, 0xB1)};
-  if (marcado) return {pressionado ? QColor(0xD9, 0x96, 0x00) : QColor(0xF2, 0xA9, 0x00), QColor(0x9C, 0x6C, 0x00),
-                       QColor(0x1B, 0x1B, 0x1B)};
+  if (marcado)
+    return {pressionado ? QColor(0xD9, 0x96, 0x00) : QColor(0xF2, 0xA9, 0x00), QColor(0x9C, 0x6C, 0x00),
+            QColor(0x1B, 0x1B, 0x1B)};
   Cores c;
   switch (papel) {
     case BotaoToque::Papel::Menu: c = {QColor(0x1D, 0x5C, 0x96), QColor(0x12, 0x40, 0x6B), Qt::white}; break;
     case BotaoToque::Papel::Acao: c = {QColor(0x2F, 0x8A, 0x3C), QColor(0x1E, 0x5E, 0x28), Qt::white}; break;
     case BotaoToque::Papel::Opcao: c = {Qt::white, QColor(0x1D, 0x5C, 0x96), QColor(0x12, 0x40, 0x6B)}; break;
-    case BotaoToque::Papel::Auxiliar: c = {QColor(0xD6, 0xE6, 0xF7), QColor(0x5C, 0x86, 0xB3), QColor(0x12, 0x40, 0x6B)}; break;
+    case BotaoToque::Papel::Auxiliar:
+      c = {QColor(0xD6, 0xE6, 0xF7), QColor(0x5C, 0x86, 0xB3), QColor(0x12, 0x40, 0x6B)};
+      break;
     case BotaoToque::Papel::Fechar: c = {QColor(0xC0, 0x39, 0x2B), QColor(0x86, 0x22, 0x18), Qt::white}; break;
   }
   if (pressionado) c.fundo = c.fundo.darker(125);
@@ -34,8 +37,7 @@ constexpr int kFlags = Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic
 constexpr double kMenorFonte = 7.0;
 }  // namespace
 
-BotaoToque::BotaoToque(const QString& texto, Papel papel, QWidget* parent)
-    : QAbstractButton(parent), papel_(papel) {
+BotaoToque::BotaoToque(const QString& texto, Papel papel, QWidget* parent) : QAbstractButton(parent), papel_(papel) {
   setText(texto);
   setFont(FonteBotao());
   // A touch target: the finger does not move the keyboard focus, so the

@@ -13,11 +13,11 @@ class BotaoToque : public QAbstractButton {
   Q_OBJECT
  public:
   enum class Papel {
-    Menu,    // a function of the main menu
-    Acao,    // the action of a panel or dialog (print, generate, confirm)
-    Opcao,   // a choice (range, kind); shown amber while down
+    Menu,      // a function of the main menu
+    Acao,      // the action of a panel or dialog (print, generate, confirm)
+    Opcao,     // a choice (range, kind); shown amber while down
     Auxiliar,  // a picker, a digit, a scroll arrow
-    Fechar,  // closes a panel or the window
+    Fechar,    // closes a panel or the window
   };
 
   explicit BotaoToque(const QString& texto = {}, Papel papel = Papel::Menu, QWidget* parent = nullptr);

@@ -13,10 +13,10 @@ namespace dor00002::qt {
 
 // Fonts: DejaVu Sans (installed with the station's fonts) at sizes meant
 // for reading at arm's length.
-QFont FonteBase();                     // fields, labels, tables
-QFont FonteBotao();                    // button captions
-QFont FonteTitulo();                   // window and dialog titles
-QFont FonteGrande();                   // the keypad's digits and its display
+QFont FonteBase();    // fields, labels, tables
+QFont FonteBotao();   // button captions
+QFont FonteTitulo();  // window and dialog titles
+QFont FonteGrande();  // the keypad's digits and its display
 
 namespace cor {
 inline const QColor fundoJanela{0xEE, 0xF2, 0xF6};

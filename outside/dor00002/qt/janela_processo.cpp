@@ -10,14 +10,14 @@
 
 namespace dor00002::qt {
 
-JanelaProcesso::JanelaProcesso(QWidget* sobre)
-    : QWidget(sobre, Qt::Dialog | Qt::FramelessWindowHint) {
+JanelaProcesso::JanelaProcesso(QWidget* sobre) : QWidget(sobre, Qt::Dialog | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("JanelaProcesso"));
   AplicaEstilo(*this);
   setWindowModality(Qt::ApplicationModal);
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(styleSheet() +
-                QStringLiteral("#JanelaProcesso { background: #ffffff; border: 3px solid #1d5c96; border-radius: 8px; }"));
+  setStyleSheet(
+      styleSheet() +
+      QStringLiteral("#JanelaProcesso { background: #ffffff; border: 3px solid #1d5c96; border-radius: 8px; }"));
   setFixedWidth(400);
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(22, 20, 22, 20);
@@ -56,10 +56,8 @@ void JanelaProcesso::Abre(const QString& texto, QWidget* sobre) {
   detalhe_->hide();
   adjustSize();
   QRect area;
-  if (sobre && sobre->isVisible())
-    area = QRect(sobre->mapToGlobal(QPoint(0, 0)), sobre->size());
-  else if (QScreen* s = QGuiApplication::primaryScreen())
-    area = s->availableGeometry();
+  if (sobre && sobre->isVisible()) area = QRect(sobre->mapToGlobal(QPoint(0, 0)), sobre->size());
+  else if (QScreen* s = QGuiApplication::primaryScreen()) area = s->availableGeometry();
   if (area.isValid()) move(area.center() - rect().center());
   show();
   raise();

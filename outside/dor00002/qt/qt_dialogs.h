@@ -31,8 +31,8 @@ class QtDialogs : public Dialogs {
   void UpdBarraProgresso(int posicao, int maximo, std::string_view texto) override;
   std::string TouchCalendar(int p1 = 0, int p2 = 0, int p3 = 0) override;
   bool TecladoNumerico(std::string& valor, std::string_view titulo, std::string_view rotulo,
-                       std::string_view textoVazio, int tamanho = 10, int p6 = 0, int p7 = 0, int p8 = 0,
-                       int p9 = 0, int p10 = 0) override;
+                       std::string_view textoVazio, int tamanho = 10, int p6 = 0, int p7 = 0, int p8 = 0, int p9 = 0,
+                       int p10 = 0) override;
   bool Pesquisa(ds::Dataset& dados, std::string_view p2 = "", std::string_view p3 = "N", int p4 = 0, int p5 = 0,
                 int p6 = 0, int p7 = 0, int p8 = 0) override;
 

@@ -14,8 +14,8 @@ namespace dor00002::qt {
 class TecladoNumericoDialog : public QDialog {
   Q_OBJECT
  public:
-  TecladoNumericoDialog(const QString& valor, const QString& titulo, const QString& rotulo,
-                        const QString& textoVazio, int tamanho, QWidget* parent = nullptr);
+  TecladoNumericoDialog(const QString& valor, const QString& titulo, const QString& rotulo, const QString& textoVazio,
+                        int tamanho, QWidget* parent = nullptr);
 
   QString valor() const;
   QString aviso() const;  // the empty-value text once shown
