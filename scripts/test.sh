@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test (ctest), warnings as errors; then the
-# linter over the build's sources. The store tests get a throw-away
+# Sets up, checks the sources' layout (scripts/format.sh --check), builds
+# and runs every test (ctest), warnings as errors; then the linter over the
+# build's sources. The store tests get a throw-away
 # PostgreSQL server for the run (MENUFISCAL_TEST_PG). Arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+bash scripts/format.sh --check
 MENUFISCAL_WERROR=ON bash scripts/build.sh
 (
   source scripts/throwaway-pg.sh
