@@ -894,6 +894,27 @@ void Dataset::AppendRecord(const std::vector<Value>& values) {
   }
 }
 
+void Dataset::AppendRecord(std::vector<Value>&& values) {
+  Append();
+  try {
+    for (std::size_t i = 0; i < values.size() && i < fields_.size(); ++i) {
+      Value& v = values[i];
+      const FieldDef& d = fieldDefs_[static_cast<int>(i)];
+      // A text for a text field that needs no cutting is what SetValue
+      // would store: it moves over as it stands.
+      const bool asIs =
+          v.IsString() &&
+          (IsBlobType(d.type) || (IsStringType(d.type) &&
+                                  (d.size <= 0 || kal::Utf8Length(v.GetString()) <= static_cast<std::size_t>(d.size))));
+      buffer_[i] = asIs ? std::move(v) : ConvertValue(v, d);
+    }
+    Post();
+  } catch (...) {
+    Cancel();
+    throw;
+  }
+}
+
 namespace {
 bool kindFits(const Value& v, FieldType t) {
   if (v.IsNull()) return true;
