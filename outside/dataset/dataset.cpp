@@ -105,7 +105,10 @@ kal::TDateTime fitDateTime(FieldType t, kal::TDateTime d) {
 }
 
 std::string cutText(std::string_view s, const FieldDef& def) {
-  if (IsStringType(def.type) && def.size > 0 && kal::Utf8Length(s) > static_cast<std::size_t>(def.size))
+  // A text has no more characters than bytes: one that fits by its bytes
+  // needs no counting.
+  const auto size = static_cast<std::size_t>(def.size);
+  if (IsStringType(def.type) && def.size > 0 && s.size() > size && kal::Utf8Length(s) > size)
     return kal::Utf8Substr(s, 0, static_cast<std::size_t>(def.size));
   return std::string(s);
 }
@@ -904,8 +907,9 @@ void Dataset::AppendRecord(std::vector<Value>&& values) {
       // would store: it moves over as it stands.
       const bool asIs =
           v.IsString() &&
-          (IsBlobType(d.type) || (IsStringType(d.type) &&
-                                  (d.size <= 0 || kal::Utf8Length(v.GetString()) <= static_cast<std::size_t>(d.size))));
+          (IsBlobType(d.type) ||
+           (IsStringType(d.type) && (d.size <= 0 || v.GetString().size() <= static_cast<std::size_t>(d.size) ||
+                                     kal::Utf8Length(v.GetString()) <= static_cast<std::size_t>(d.size))));
       buffer_[i] = asIs ? std::move(v) : ConvertValue(v, d);
     }
     Post();
