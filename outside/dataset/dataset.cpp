@@ -648,16 +648,29 @@ Field& Dataset::Fields(int i) {
 const Field& Dataset::Fields(int i) const { return const_cast<Dataset*>(this)->Fields(i); }
 
 Field* Dataset::FindField(std::string_view name) {
-  NameSlot& slot = nameSlots_[((reinterpret_cast<std::uintptr_t>(name.data()) >> 3) ^ name.size()) % nameSlots_.size()];
-  if (slot.data == name.data() && slot.size == name.size() && slot.index >= 0 && slot.index < FieldCount()) {
+  // Two slots per place: two names asked in turn whose places coincide are
+  // both kept (the one answered last in the first slot).
+  const std::uint64_t key = (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(name.data())) ^
+                             (static_cast<std::uint64_t>(name.size()) << 48)) *
+                            0x9E3779B97F4A7C15ULL;
+  const std::size_t place = static_cast<std::size_t>(key >> 58) % (nameSlots_.size() / 2) * 2;
+  auto hit = [&](const NameSlot& slot) {
+    if (slot.data != name.data() || slot.size != name.size() || slot.index < 0 || slot.index >= FieldCount())
+      return false;
     const std::string& known = fieldDefs_[fields_[static_cast<std::size_t>(slot.index)]->index_].name;
-    if (known == name || kal::SameText(known, name)) return fields_[static_cast<std::size_t>(slot.index)].get();
+    return known == name || kal::SameText(known, name);
+  };
+  if (hit(nameSlots_[place])) return fields_[static_cast<std::size_t>(nameSlots_[place].index)].get();
+  if (hit(nameSlots_[place + 1])) {
+    std::swap(nameSlots_[place], nameSlots_[place + 1]);
+    return fields_[static_cast<std::size_t>(nameSlots_[place].index)].get();
   }
   // Names are unique without regard to case (CreateDataSet refuses a
   // repeated one), so the name spelt as defined, the usual question, is
   // looked for first at the cost of a comparison of bytes.
   auto found = [&](std::size_t i) {
-    slot = {name.data(), name.size(), static_cast<int>(i)};
+    nameSlots_[place + 1] = nameSlots_[place];
+    nameSlots_[place] = {name.data(), name.size(), static_cast<int>(i)};
     return fields_[i].get();
   };
   for (std::size_t i = 0; i < fields_.size(); ++i)
