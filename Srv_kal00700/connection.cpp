@@ -622,7 +622,7 @@ ds::Dataset TAdoConnection::OpenQuery(const sql::Statement& columnsOf, const sql
       ds::Value& v = r[static_cast<std::size_t>(out[k].source)];
       values[k] = out[k].declared ? toDeclared(std::move(v), out[k].type, out[k].name, columnsOf.name) : std::move(v);
     }
-    data.AppendRecord(values);
+    data.AppendRecord(std::move(values));
   };
   bool streaming = false;
   // Rows go straight into the packet when its columns are known, else they

@@ -105,7 +105,10 @@ kal::TDateTime fitDateTime(FieldType t, kal::TDateTime d) {
 }
 
 std::string cutText(std::string_view s, const FieldDef& def) {
-  if (IsStringType(def.type) && def.size > 0 && kal::Utf8Length(s) > static_cast<std::size_t>(def.size))
+  // A text has no more characters than bytes: one that fits by its bytes
+  // needs no counting.
+  const auto size = static_cast<std::size_t>(def.size);
+  if (IsStringType(def.type) && def.size > 0 && s.size() > size && kal::Utf8Length(s) > size)
     return kal::Utf8Substr(s, 0, static_cast<std::size_t>(def.size));
   return std::string(s);
 }
@@ -645,16 +648,29 @@ Field& Dataset::Fields(int i) {
 const Field& Dataset::Fields(int i) const { return const_cast<Dataset*>(this)->Fields(i); }
 
 Field* Dataset::FindField(std::string_view name) {
-  NameSlot& slot = nameSlots_[((reinterpret_cast<std::uintptr_t>(name.data()) >> 3) ^ name.size()) % nameSlots_.size()];
-  if (slot.data == name.data() && slot.size == name.size() && slot.index >= 0 && slot.index < FieldCount()) {
+  // Two slots per place: two names asked in turn whose places coincide are
+  // both kept (the one answered last in the first slot).
+  const std::uint64_t key = (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(name.data())) ^
+                             (static_cast<std::uint64_t>(name.size()) << 48)) *
+                            0x9E3779B97F4A7C15ULL;
+  const std::size_t place = static_cast<std::size_t>(key >> 58) % (nameSlots_.size() / 2) * 2;
+  auto hit = [&](const NameSlot& slot) {
+    if (slot.data != name.data() || slot.size != name.size() || slot.index < 0 || slot.index >= FieldCount())
+      return false;
     const std::string& known = fieldDefs_[fields_[static_cast<std::size_t>(slot.index)]->index_].name;
-    if (known == name || kal::SameText(known, name)) return fields_[static_cast<std::size_t>(slot.index)].get();
+    return known == name || kal::SameText(known, name);
+  };
+  if (hit(nameSlots_[place])) return fields_[static_cast<std::size_t>(nameSlots_[place].index)].get();
+  if (hit(nameSlots_[place + 1])) {
+    std::swap(nameSlots_[place], nameSlots_[place + 1]);
+    return fields_[static_cast<std::size_t>(nameSlots_[place].index)].get();
   }
   // Names are unique without regard to case (CreateDataSet refuses a
   // repeated one), so the name spelt as defined, the usual question, is
   // looked for first at the cost of a comparison of bytes.
   auto found = [&](std::size_t i) {
-    slot = {name.data(), name.size(), static_cast<int>(i)};
+    nameSlots_[place + 1] = nameSlots_[place];
+    nameSlots_[place] = {name.data(), name.size(), static_cast<int>(i)};
     return fields_[i].get();
   };
   for (std::size_t i = 0; i < fields_.size(); ++i)
@@ -887,6 +903,28 @@ void Dataset::AppendRecord(const std::vector<Value>& values) {
   Append();
   try {
     for (std::size_t i = 0; i < values.size() && i < fields_.size(); ++i) fields_[i]->SetValue(values[i]);
+    Post();
+  } catch (...) {
+    Cancel();
+    throw;
+  }
+}
+
+void Dataset::AppendRecord(std::vector<Value>&& values) {
+  Append();
+  try {
+    for (std::size_t i = 0; i < values.size() && i < fields_.size(); ++i) {
+      Value& v = values[i];
+      const FieldDef& d = fieldDefs_[static_cast<int>(i)];
+      // A text for a text field that needs no cutting is what SetValue
+      // would store: it moves over as it stands.
+      const bool asIs =
+          v.IsString() &&
+          (IsBlobType(d.type) ||
+           (IsStringType(d.type) && (d.size <= 0 || v.GetString().size() <= static_cast<std::size_t>(d.size) ||
+                                     kal::Utf8Length(v.GetString()) <= static_cast<std::size_t>(d.size))));
+      buffer_[i] = asIs ? std::move(v) : ConvertValue(v, d);
+    }
     Post();
   } catch (...) {
     Cancel();

@@ -297,6 +297,10 @@ class Dataset {
   void Delete();
   // Append, set each field in order (converted to the field's type), Post.
   void AppendRecord(const std::vector<Value>& values);
+  // The same, taking the values' texts over instead of copying them where
+  // they need no conversion; the vector keeps its size, its values are left
+  // unspecified.
+  void AppendRecord(std::vector<Value>&& values);
   // Appends a row of values already held in their fields' kinds (see Value),
   // without conversion or cutting and without moving the cursor: the bulk
   // path of the packet readers and the query layer. Throws EDatabaseError

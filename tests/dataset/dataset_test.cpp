@@ -142,6 +142,49 @@ TEST(Dataset, SettersConvertCutAndNeedEditMode) {
   EXPECT_EQ(d.FieldByName("TXT").AsString(), "F");
 }
 
+// AppendRecord from values handed over must store what the field setters
+// would: texts are cut to the field's characters and other kinds converted,
+// whether the values are copied or moved in, and a value that does not
+// convert leaves no row behind.
+TEST(Dataset, AppendRecordMovedInStoresWhatTheSettersWould) {
+  Dataset d("cdsX");
+  d.GetFieldDefs().Add("TXT", FieldType::String, 4);
+  d.GetFieldDefs().Add("WIDE", FieldType::WideString, 3);
+  d.GetFieldDefs().Add("MEMO", FieldType::Memo);
+  d.GetFieldDefs().Add("INT", FieldType::Integer);
+  d.GetFieldDefs().Add("NUM", FieldType::Float);
+  d.CreateDataSet();
+  const std::string longo(300, 'x');
+  const std::vector<std::vector<Value>> cases = {
+      {"ÇABCDE", "ãéîõú", longo, "12", ""},  // cut by characters; text to number; empty text is NULL
+      {"ab", "é", "", 7, 2.5},               // fits as it stands
+      {12345, 1.5, Value(), 2.4, "3,5"},     // numbers into texts, a float into an integer
+  };
+  for (const auto& row : cases) {
+    Dataset copied(d), moved(d);
+    copied.AppendRecord(row);
+    std::vector<Value> handed = row;
+    moved.AppendRecord(std::move(handed));
+    ASSERT_EQ(moved.RecordCount(), 1);
+    moved.First();
+    copied.First();
+    for (int i = 0; i < d.FieldCount(); ++i)
+      EXPECT_EQ(moved.Fields(i).AsValue(), copied.Fields(i).AsValue()) << d.Fields(i).FieldName();
+  }
+  Dataset one(d);
+  one.AppendRecord(std::vector<Value>(cases[0]));
+  one.First();
+  EXPECT_EQ(one.FieldByName("TXT").AsString(), "ÇABC");
+  EXPECT_EQ(one.FieldByName("WIDE").AsString(), "ãéî");
+  EXPECT_EQ(one.FieldByName("MEMO").AsString(), longo);
+  EXPECT_EQ(one.FieldByName("INT").AsInteger(), 12);
+  EXPECT_TRUE(one.FieldByName("NUM").IsNull());
+
+  EXPECT_THROW(one.AppendRecord(std::vector<Value>{"a", "b", "c", "doze", 1.0}), kal::EConvertError);
+  EXPECT_EQ(one.RecordCount(), 1);
+  EXPECT_EQ(one.State(), ds::DataSetState::Browse);
+}
+
 TEST(Dataset, FieldNotFoundNamesTheFieldAndTheDataset) {
   Dataset d = products();
   EXPECT_EQ(d.FindField("NOPE"), nullptr);
