@@ -20,8 +20,9 @@ if [ -z "$fmt" ] && command -v clang-format >/dev/null && clang-format --version
   fmt=$(command -v clang-format)
 fi
 [ -n "$fmt" ] || { echo "format.sh: clang-format 14 is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
+files=("$@")
 if [ $# -gt 0 ]; then
-  list() { printf '%s\0' "$@"; }
+  list() { printf '%s\0' "${files[@]}"; }
 elif git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   list() { git ls-files -z -- '*.cpp' '*.h'; }
 else
