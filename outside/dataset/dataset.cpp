@@ -406,9 +406,9 @@ std::string Field::DisplayLabel() const { return displayLabel_.empty() ? Def().n
 const Value& Field::AsValue() const { return owner_->CurrentValue(index_); }
 bool Field::IsNull() const { return AsValue().IsNull(); }
 
-std::string Field::AsString() const {
-  const Value& v = AsValue();
-  const FieldType t = DataType();
+std::string Field::AsString() const { return ValueText(AsValue(), DataType()); }
+
+std::string ValueText(const Value& v, FieldType t) {
   if (v.IsNull()) return "";
   if (v.IsString()) return v.GetString();
   if (v.IsInt()) return std::to_string(v.GetInt());

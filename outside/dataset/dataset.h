@@ -153,6 +153,10 @@ class Value {
 
 class Dataset;
 
+// The text of a value as a field of that type shows it (Field::AsString):
+// for a caller that has the value without the field's cursor on its row.
+std::string ValueText(const Value& v, FieldType type);
+
 // One column of a dataset, seen at the dataset's current record (the edit
 // buffer while editing). Getters of a NULL field give "", 0, 0.0, the zero
 // date and false, except that a text field read as a number or date converts

@@ -1,32 +1,8 @@
 #include "Cli_kal00700/form/view/modelo_grade.h"
 
-#include <cstdio>
-#include <cstdlib>
-
-#include "kal/rtl.h"
-
 namespace cli::form::view {
 
-std::string TextoDoValor(const ds::Value& v, ds::FieldType type) {
-  if (v.IsNull()) return "";
-  if (v.IsString()) return v.GetString();
-  if (v.IsInt()) return std::to_string(v.GetInt());
-  if (v.IsBool()) return v.GetBool() ? "True" : "False";
-  if (v.IsDouble()) {
-    if (type == ds::FieldType::Currency) return kal::FormatFloat("0.00", v.GetDouble());
-    if (type == ds::FieldType::Single) {
-      // A 32-bit float shows the digits it holds.
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%.7g", v.GetDouble());
-      return kal::FloatToStr(std::strtod(buf, nullptr));
-    }
-    return kal::FloatToStr(v.GetDouble());
-  }
-  const kal::TDateTime d = v.GetDateTime();
-  if (type == ds::FieldType::Date) return kal::DateToStr(d);
-  if (type == ds::FieldType::Time) return kal::TimeToStr(d);
-  return kal::DateTimeToStr(d);
-}
+std::string TextoDoValor(const ds::Value& v, ds::FieldType type) { return ds::ValueText(v, type); }
 
 ModeloGrade::ModeloGrade(const Grid& grade, QObject* parent) : QAbstractTableModel(parent), grade_(grade) {
   Atualiza();
