@@ -11,7 +11,12 @@ namespace srv {
 
 TrdmRelFiscais* rdmRelFiscais = nullptr;
 
+namespace {
+thread_local TrdmRelFiscais* threadModule = nullptr;
+}  // namespace
+
 TrdmRelFiscais& DataModule() {
+  if (threadModule) return *threadModule;
   if (!rdmRelFiscais) throw std::logic_error("the data module of the store database is not created");
   return *rdmRelFiscais;
 }
@@ -26,6 +31,29 @@ void FreeDataModule() {
   delete rdmRelFiscais;
   rdmRelFiscais = nullptr;
 }
+
+std::unique_ptr<TrdmRelFiscais> OpenReadingModule() {
+  const TrdmRelFiscais* first = rdmRelFiscais;
+  if (!first || !first->adcRelFiscal.Connected() || first->adcRelFiscal.InTransaction()) return nullptr;
+  const std::string& conex = first->adcRelFiscal.ConnectionString;
+  if (conex.find(":memory:") != std::string::npos || conex.find("mode=memory") != std::string::npos) return nullptr;
+  auto module = std::make_unique<TrdmRelFiscais>();
+  module->adcRelFiscal.BeforeConnect = nullptr;
+  module->adcRelFiscal.ConnectionString = conex;
+  module->adcRelFiscal.SetSemantics(first->adcRelFiscal.semantics());
+  try {
+    module->adcRelFiscal.SetConnected(true);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  return module;
+}
+
+ScopedThreadDataModule::ScopedThreadDataModule(TrdmRelFiscais& module) : previous_(threadModule) {
+  threadModule = &module;
+}
+
+ScopedThreadDataModule::~ScopedThreadDataModule() { threadModule = previous_; }
 
 TAdoQuery::TAdoQuery(TAdoConnection& connection, const sql::Statement& statement)
     : connection_(&connection), statement_(&statement), textFrom_(&statement), data_(statement.name) {}
@@ -131,6 +159,10 @@ TAdoQuery& TrdmRelFiscais::Query(std::string_view name) {
 
 void TrdmRelFiscais::CloseQuery(std::string_view name) {
   if (auto it = queries_.find(name); it != queries_.end()) it->second->Close();
+}
+
+void TrdmRelFiscais::CloseQueries() {
+  for (auto& entry : queries_) entry.second->Close();
 }
 
 long long TrdmRelFiscais::Execute(std::string_view command, const Bindings& bindings) {

@@ -99,6 +99,8 @@ class TrdmRelFiscais {
   // Closes the dataset of that name if it was made, and with it the rows of
   // its last call: for a caller that has written out what it made of them.
   void CloseQuery(std::string_view name);
+  // Closes every dataset made so far (their texts stay prepared).
+  void CloseQueries();
   // Executes a command of the catalogue; the rows it changed.
   long long Execute(std::string_view command, const Bindings& bindings = {});
 
@@ -119,5 +121,26 @@ TrdmRelFiscais& DataModule();
 TrdmRelFiscais& CreateDataModule();
 // The form's close: frees rdmRelFiscais and with it the connection.
 void FreeDataModule();
+
+// A second data module on a connection of its own to the same store (the
+// same connection string, kind and semantics), for reading on another
+// thread while rdmRelFiscais goes on. Nothing (nullptr) where a second
+// connection would not see what rdmRelFiscais sees: no connected data
+// module, an open transaction, a store in memory; or when it cannot be made.
+std::unique_ptr<TrdmRelFiscais> OpenReadingModule();
+
+// For its lifetime, DataModule() on this thread is `module` (a reading
+// module of OpenReadingModule): the services called here run on its
+// connection.
+class ScopedThreadDataModule {
+ public:
+  explicit ScopedThreadDataModule(TrdmRelFiscais& module);
+  ~ScopedThreadDataModule();
+  ScopedThreadDataModule(const ScopedThreadDataModule&) = delete;
+  ScopedThreadDataModule& operator=(const ScopedThreadDataModule&) = delete;
+
+ private:
+  TrdmRelFiscais* previous_;
+};
 
 }  // namespace srv

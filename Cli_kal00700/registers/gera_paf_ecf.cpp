@@ -10,6 +10,7 @@
 #include "Cli_kal00700/registers/registros_paf.h"
 #include "Srv_kal00700/alteracao.h"
 #include "Srv_kal00700/estoque.h"
+#include "Srv_kal00700/prefetch.h"
 #include "Srv_kal00700/services.h"
 #include "Srv_kal00700/services_docs.h"
 #include "Srv_kal00700/services_redz.h"
@@ -127,12 +128,57 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   // The station printer's brand and model (E3, H2).
   MarcaModeloEstacao(st.IDTIPOIMPFIS, valores);
 
+  // The fiscal printers of the branch (R01 to R07 go printer by printer).
+  Carrega(d.cdsImpfis, Pacote(srv::GetImpfiscal(st.CDFILIAL), "GetImpfiscal"));
+  struct Impressora {
+    std::string serie;
+    std::string caixa;      // the cash register the printer serves: its sales are that register's
+    std::string modMarca;   // its own brand and model (DSMODMARCAECF of its row)
+    bool comIdentificacao;  // R01 to R03 (the automatic mode: only the station's printer)
+    std::string numeroUsuario;
+    ds::Dataset impostos;  // the tax rows of R03, from its movement packet
+  };
+  std::vector<Impressora> impressoras;
+  for (d.cdsImpfis.First(); !d.cdsImpfis.Eof(); d.cdsImpfis.Next()) {
+    Impressora imp;
+    imp.serie = d.cdsImpfis.FieldByName("NRSERIEIMPRPERS").AsString();
+    // A branch's second printer (the bar's) prints the coupons of its own
+    // register; a printer row that names none serves the station's.
+    const ds::Field* caixa = d.cdsImpfis.FindField("CDCAIXA");
+    imp.caixa = caixa && !kal::EmptyString(caixa->AsString()) ? caixa->AsString() : st.CDCAIXA;
+    if (const ds::Field* mm = d.cdsImpfis.FindField("DSMODMARCAECF")) imp.modMarca = mm->AsString();
+    imp.comIdentificacao = !automatico || imp.serie == serieEstacao;
+    impressoras.push_back(std::move(imp));
+  }
+
+  // The large packets are asked now, in the order the registers take them,
+  // and fetched on reading connections of their own while the lines of the
+  // ones before are made; each comes as the service's call in its place
+  // would give it. Two connections, three packets ahead at most.
+  srv::PacketPrefetch adiante(2, 3);
+  const std::size_t pedidoA2 = adiante.Ask([&] { return srv::GetA2(st.CDFILIAL, st.CDCAIXA, txIni, txFin); });
+  const std::size_t pedidoH2 = adiante.Ask([&] { return srv::getTrocoCartao(st.CDFILIAL, st.CDCAIXA, dtIni, dtFin); });
+  const std::size_t pedidoS2 = adiante.Ask([&] { return srv::GetS2OPEN(st.CDFILIAL, txIni, txFin); });
+  const std::size_t pedidoCoo = adiante.Ask([&] { return srv::GetCOOPeriodo(st.CDFILIAL, txIni, txFin); });
+  const std::size_t pedidoS3 = adiante.Ask([&] { return srv::GetS3(st.CDFILIAL, txIni, txFin); });
+  std::vector<std::size_t> pedidosR04, pedidosR05, pedidosR06, pedidosR07;
+  for (const Impressora& imp : impressoras)
+    pedidosR04.push_back(adiante.Ask([&] { return srv::DadosVenda(imp.serie, st.CDFILIAL, imp.caixa, dtIni, dtFin); }));
+  for (const Impressora& imp : impressoras)
+    pedidosR05.push_back(
+        adiante.Ask([&] { return srv::DetalhesVenda(imp.serie, st.CDFILIAL, imp.caixa, dtIni, dtFin); }));
+  for (const Impressora& imp : impressoras)
+    pedidosR06.push_back(adiante.Ask([&] { return srv::DocsEmitidos(imp.serie, dtIni, dtFin); }));
+  for (const Impressora& imp : impressoras)
+    pedidosR07.push_back(
+        adiante.Ask([&] { return srv::MeiosPagamentos(imp.serie, st.CDFILIAL, imp.caixa, dtIni, dtFin); }));
+
   // U1, with its alteration check.
   avanca();
   linhas.push_back(RegistroU1(valores, &check));
 
   avanca();
-  Carrega(d.cdsA2, Pacote(srv::GetA2(st.CDFILIAL, st.CDCAIXA, txIni, txFin), "GetA2"));
+  Carrega(d.cdsA2, Pacote(adiante.Take(pedidoA2), "GetA2"));
   linhas.acrescenta(RegistrosA2(d.cdsA2));
   Libera(d.cdsA2, "adqA2");
 
@@ -157,35 +203,23 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   linhas.push_back(RegistroE3(valores));
 
   avanca();
-  Carrega(d.cdsArqTrocoCart, kal::MensagemMetodo(srv::getTrocoCartao(st.CDFILIAL, st.CDCAIXA, dtIni, dtFin), true, 0,
-                                                 "getTrocoCartao", kUnidade, "", st.IDESQUEMA));
+  Carrega(d.cdsArqTrocoCart,
+          kal::MensagemMetodo(adiante.Take(pedidoH2), true, 0, "getTrocoCartao", kUnidade, "", st.IDESQUEMA));
   linhas.acrescenta(RegistrosH2(d.cdsArqTrocoCart, valores));
 
   // The open tables and accounts, then their items.
   avanca();
-  Carrega(d.cdsA2aux, Pacote(srv::GetS2OPEN(st.CDFILIAL, txIni, txFin), "GetS2OPEN"));
+  Carrega(d.cdsA2aux, Pacote(adiante.Take(pedidoS2), "GetS2OPEN"));
   // The last printer documents of all those orders in one statement.
-  Carrega(d.cdsCoo, Pacote(srv::GetCOOPeriodo(st.CDFILIAL, txIni, txFin), "GetCOOPeriodo"));
+  Carrega(d.cdsCoo, Pacote(adiante.Take(pedidoCoo), "GetCOOPeriodo"));
   linhas.acrescenta(RegistrosS2(d.cdsA2aux, valores, BuscaCooDoPacote(d.cdsCoo)));
   Libera(d.cdsCoo, "adqCOOPeriodo");
   Libera(d.cdsA2aux, "adqS2OPEN");
   avanca();
   d.cdsA2aux.EmptyDataSet();
-  Carrega(d.cdsA2aux, Pacote(srv::GetS3(st.CDFILIAL, txIni, txFin), "GetS3"));
+  Carrega(d.cdsA2aux, Pacote(adiante.Take(pedidoS3), "GetS3"));
   linhas.acrescenta(RegistrosS3(d.cdsA2aux, valores));
   Libera(d.cdsA2aux, "adqS3");
-
-  // The fiscal printers of the branch, register by register.
-  Carrega(d.cdsImpfis, Pacote(srv::GetImpfiscal(st.CDFILIAL), "GetImpfiscal"));
-  struct Impressora {
-    std::string serie;
-    std::string caixa;      // the cash register the printer serves: its sales are that register's
-    std::string modMarca;   // its own brand and model (DSMODMARCAECF of its row)
-    bool comIdentificacao;  // R01 to R03 (the automatic mode: only the station's printer)
-    std::string numeroUsuario;
-    ds::Dataset impostos;  // the tax rows of R03, from its movement packet
-  };
-  std::vector<Impressora> impressoras;
 
   // Asked before R01; in this layout their answers change no field.
   AlteracaoEmpresa(check, st.CDEMPRESA);
@@ -223,15 +257,9 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   avanca();
   const std::string contexto =
       st.CDFILIAL + " - " + st.CDCAIXA + " - " + kal::DateTimeToStr(dtIni) + " - " + kal::DateTimeToStr(dtFin);
+  std::size_t i = 0;
   for (d.cdsImpfis.First(); !d.cdsImpfis.Eof(); d.cdsImpfis.Next()) {
-    Impressora imp;
-    imp.serie = d.cdsImpfis.FieldByName("NRSERIEIMPRPERS").AsString();
-    // A branch's second printer (the bar's) prints the coupons of its own
-    // register; a printer row that names none serves the station's.
-    const ds::Field* caixa = d.cdsImpfis.FindField("CDCAIXA");
-    imp.caixa = caixa && !kal::EmptyString(caixa->AsString()) ? caixa->AsString() : st.CDCAIXA;
-    if (const ds::Field* mm = d.cdsImpfis.FindField("DSMODMARCAECF")) imp.modMarca = mm->AsString();
-    imp.comIdentificacao = !automatico || imp.serie == serieEstacao;
+    Impressora& imp = impressoras[i++];
     // R01 and R03 read two of the printer's seven movement packets: its
     // reductions and their tax rows. Those two are fetched alone, with the
     // statements and bindings of the whole movement, so that the sales,
@@ -243,7 +271,6 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
     imp.numeroUsuario = NumeroUsuarioDaImpressora(d.cdsReducaoZ);
     imp.impostos = d.cdsImpostoRedZ;
     if (imp.comIdentificacao) linhas.push_back(LinhaR01(d.cdsImpfis, d.cdsReducaoZ, valoresDe(imp), r01));
-    impressoras.push_back(std::move(imp));
   }
 
   avanca();
@@ -267,28 +294,30 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
 
   SerieRepetida serie;
   avanca();
-  for (const Impressora& imp : impressoras) {
-    Carrega(d.cdsDadosVenda, Pacote(srv::DadosVenda(imp.serie, st.CDFILIAL, imp.caixa, dtIni, dtFin), "DadosVenda"));
+  for (std::size_t k = 0; k < impressoras.size(); ++k) {
+    const Impressora& imp = impressoras[k];
+    Carrega(d.cdsDadosVenda, Pacote(adiante.Take(pedidosR04[k]), "DadosVenda"));
     linhas.acrescenta(LinhasR04(d.cdsDadosVenda, valoresDe(imp), check, {}, serie));
     Libera(d.cdsDadosVenda, "adqDadosVenda");
   }
   avanca();
-  for (const Impressora& imp : impressoras) {
-    Carrega(d.cdsDetalhesVenda,
-            Pacote(srv::DetalhesVenda(imp.serie, st.CDFILIAL, imp.caixa, dtIni, dtFin), "DetalhesVenda"));
+  for (std::size_t k = 0; k < impressoras.size(); ++k) {
+    const Impressora& imp = impressoras[k];
+    Carrega(d.cdsDetalhesVenda, Pacote(adiante.Take(pedidosR05[k]), "DetalhesVenda"));
     linhas.acrescenta(LinhasR05(d.cdsDetalhesVenda, valoresDe(imp), check, serie));
     Libera(d.cdsDetalhesVenda, "adqDetalhesVenda");
   }
   avanca();
-  for (const Impressora& imp : impressoras) {
-    Carrega(d.cdsDocsEmitidos, Pacote(srv::DocsEmitidos(imp.serie, dtIni, dtFin), "DocsEmitidos"));
+  for (std::size_t k = 0; k < impressoras.size(); ++k) {
+    const Impressora& imp = impressoras[k];
+    Carrega(d.cdsDocsEmitidos, Pacote(adiante.Take(pedidosR06[k]), "DocsEmitidos"));
     linhas.acrescenta(LinhasR06(d.cdsDocsEmitidos, valoresDe(imp), check, serie));
     Libera(d.cdsDocsEmitidos, "adqDocsEmitidos");
   }
   avanca();
-  for (const Impressora& imp : impressoras) {
-    Carrega(d.cdsMeiosPagamentos,
-            Pacote(srv::MeiosPagamentos(imp.serie, st.CDFILIAL, imp.caixa, dtIni, dtFin), "MeiosPagamentos"));
+  for (std::size_t k = 0; k < impressoras.size(); ++k) {
+    const Impressora& imp = impressoras[k];
+    Carrega(d.cdsMeiosPagamentos, Pacote(adiante.Take(pedidosR07[k]), "MeiosPagamentos"));
     linhas.acrescenta(LinhasR07(d.cdsMeiosPagamentos, valoresDe(imp), check));
     Libera(d.cdsMeiosPagamentos, "adqMeiosPagamentos");
   }

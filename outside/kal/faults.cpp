@@ -9,6 +9,13 @@ std::mutex& guard() {
   static std::mutex m;
   return m;
 }
+// Hooks are called one at a time: steps of several threads (the store's
+// reading connections) then reach a test's hook in turn. Recursive, for a
+// hook whose action takes a step itself.
+std::recursive_mutex& callGuard() {
+  static std::recursive_mutex m;
+  return m;
+}
 Hook& hook() {
   static Hook h;
   return h;
@@ -39,6 +46,7 @@ bool Fires(Step step, std::string_view what) {
     if (!hook()) return false;
     h = hook();
   }
+  std::lock_guard<std::recursive_mutex> one(callGuard());
   return h(step, what);
 }
 

@@ -116,10 +116,12 @@ TEST_F(PafEcfFaults, EveryFailedStepLeavesTheEarlierSignedFile) {
   EXPECT_EQ(arquivos(), sozinho);
   // Where the rules go on: the warehouse of the stock list (its answer is not
   // checked), an alteration check group, and the product table's guard of
-  // each product (tax, name, stock position).
-  EXPECT_EQ(toleradas,
-            (std::set<std::string>{"statement adqAlmoxLoja", "statement adqDataAlterada", "statement adqAliqImpFis",
-                                   "statement adqNomeProduto", "statement adqPosEstAtuLoja"}));
+  // each product (tax, name, stock position). And where the generation does:
+  // a reading connection whose session settings fail is not used, its
+  // packets are fetched on the form's connection.
+  EXPECT_EQ(toleradas, (std::set<std::string>{"statement adqAlmoxLoja", "statement adqDataAlterada",
+                                              "statement adqAliqImpFis", "statement adqNomeProduto",
+                                              "statement adqPosEstAtuLoja", "statement SetADODBSession"}));
   for (Step s : {Step::Statement, Step::Write, Step::Flush, Step::Sign, Step::Rename})
     EXPECT_GT(falhas[s], 0) << kal::faults::StepName(s) << " was never failed";
 }
