@@ -3,7 +3,19 @@
 #include <stdexcept>
 #include <string>
 
+#include "kal/settings.h"
+#include "kal/text.h"
+
 namespace srv {
+
+std::size_t ReadingConnectionsSetting() {
+  const auto value = kal::settings().get("ReadingConnections");
+  if (!value) return 2;
+  const std::string text = kal::Trim(*value);
+  if (text.size() == 1 && text[0] >= '0' && text[0] <= '8') return static_cast<std::size_t>(text[0] - '0');
+  throw std::runtime_error("the setting ReadingConnections is \"" + *value +
+                           "\": it takes a number of connections from 0 to 8");
+}
 
 PacketPrefetch::PacketPrefetch(std::size_t connections, std::size_t ahead) : ahead_(ahead < 1 ? 1 : ahead) {
   for (std::size_t i = 0; i < connections; ++i) {

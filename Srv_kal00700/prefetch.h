@@ -26,6 +26,11 @@
 
 namespace srv {
 
+// The setting ReadingConnections: how many reading connections a long job
+// may open beside the data module's (0 to 8; 2 when unset). Throws
+// std::runtime_error naming the setting for any other value.
+std::size_t ReadingConnectionsSetting();
+
 class PacketPrefetch {
  public:
   using Fetch = std::function<Packet()>;

@@ -154,8 +154,8 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   // The large packets are asked now, in the order the registers take them,
   // and fetched on reading connections of their own while the lines of the
   // ones before are made; each comes as the service's call in its place
-  // would give it. Two connections, three packets ahead at most.
-  srv::PacketPrefetch adiante(2, 3);
+  // would give it. Three packets ahead at most.
+  srv::PacketPrefetch adiante(srv::ReadingConnectionsSetting(), 3);
   const std::size_t pedidoA2 = adiante.Ask([&] { return srv::GetA2(st.CDFILIAL, st.CDCAIXA, txIni, txFin); });
   const std::size_t pedidoH2 = adiante.Ask([&] { return srv::getTrocoCartao(st.CDFILIAL, st.CDCAIXA, dtIni, dtFin); });
   const std::size_t pedidoS2 = adiante.Ask([&] { return srv::GetS2OPEN(st.CDFILIAL, txIni, txFin); });

@@ -19,7 +19,7 @@ const std::vector<std::string>& KnownSettingKeys() {
       "IpServer",           "IpSrvVok",               "IpServerConnectTimeout", "IpServerTimeout",
       "CodigoNacionalECF.*",
       "PortaImpNF.*",       "ImpNFTimeout",           "ImpNFBaud",       "ImpNFCodePage",
-      "ImpNFEscPos.*",       "StatementTimeout",      "ImpFiscalLockTimeout",
+      "ImpNFEscPos.*",       "StatementTimeout",      "ImpFiscalLockTimeout",  "ReadingConnections",
       // clang-format on
       "Sped.*",
       "TvlTabTempoLimite",

@@ -27,6 +27,7 @@ using kal::faults::Step;
 
 class PafEcfFaults : public PafEcfTest {
  protected:
+  std::set<std::string> varre(std::map<Step, int>& falhas, const char* leitura);
   fs::path saida() const { return dir / "Dados" / "MenuFiscal"; }
   std::set<std::string> arquivos() const {
     std::set<std::string> r;
@@ -57,23 +58,33 @@ class PafEcfFaults : public PafEcfTest {
   }
 };
 
-TEST_F(PafEcfFaults, EveryFailedStepLeavesTheEarlierSignedFile) {
-  criaEstacao(3);
-  ateEstoque();
-  ASSERT_TRUE(form->Click("sbtEstoqueTot"));
-  const fs::path arquivo = form->arquivoPafEcf;
-  ASSERT_FALSE(arquivo.empty()) << ::testing::PrintToString(textos());
-  const std::string anterior = kal::ReadFileBytes(arquivo);
-  ASSERT_TRUE(verifica(arquivo));
-  const std::set<std::string> sozinho = {arquivo.filename().string()};
-  ASSERT_EQ(arquivos(), sozinho);
-
-  std::map<Step, int> falhas;
+// The sweep itself: the Nth step fails, N = 1, 2, ... until a run goes
+// through. Each failed run leaves the file the run before left, byte for
+// byte (a run that went on past a tolerated failure writes a new one), and
+// its one message. Returns the tolerated failures ("step what"). With
+// `leitura`, the setting ReadingConnections takes it.
+std::set<std::string> PafEcfFaults::varre(std::map<Step, int>& falhas, const char* leitura) {
   std::set<std::string> toleradas;
-  int n = 1;
-  for (;; ++n) {
-    ASSERT_LT(n, 2000) << "the generation never ran without a fault";
+  criaEstacao(3);
+  if (leitura) kal::settings().set("ReadingConnections", leitura);
+  ateEstoque();
+  EXPECT_TRUE(form->Click("sbtEstoqueTot"));
+  const fs::path arquivo = form->arquivoPafEcf;
+  if (arquivo.empty()) {
+    ADD_FAILURE() << ::testing::PrintToString(textos());
+    return toleradas;
+  }
+  EXPECT_TRUE(verifica(arquivo));
+  const std::set<std::string> sozinho = {arquivo.filename().string()};
+  EXPECT_EQ(arquivos(), sozinho);
+
+  for (int n = 1;; ++n) {
+    if (n >= 2000) {
+      ADD_FAILURE() << "the generation never ran without a fault";
+      break;
+    }
     ateEstoque();
+    const std::string antes = kal::ReadFileBytes(arquivo);
     int conta = 0;
     std::string qual;
     Step passo = Step::Write;
@@ -84,14 +95,14 @@ TEST_F(PafEcfFaults, EveryFailedStepLeavesTheEarlierSignedFile) {
         passo = s;
         return true;
       });
-      ASSERT_TRUE(form->Click("sbtEstoqueTot"));
+      EXPECT_TRUE(form->Click("sbtEstoqueTot"));
     }
     tiraAvisoDoProdutoAusente();
     if (qual.empty()) break;
     ++falhas[passo];
     EXPECT_EQ(arquivos(), sozinho) << qual;
     if (form->arquivoPafEcf.empty()) {
-      EXPECT_EQ(kal::ReadFileBytes(arquivo), anterior) << qual;
+      EXPECT_EQ(kal::ReadFileBytes(arquivo), antes) << qual;
     } else {
       // A query whose failure the generation passes over by the fiscal rules
       // (an alteration check group, the warehouse of the stock list, one
@@ -114,16 +125,37 @@ TEST_F(PafEcfFaults, EveryFailedStepLeavesTheEarlierSignedFile) {
   EXPECT_EQ(form->arquivoPafEcf, arquivo);
   EXPECT_TRUE(verifica(arquivo));
   EXPECT_EQ(arquivos(), sozinho);
-  // Where the rules go on: the warehouse of the stock list (its answer is not
-  // checked), an alteration check group, and the product table's guard of
-  // each product (tax, name, stock position). And where the generation does:
-  // a reading connection whose session settings fail is not used, its
-  // packets are fetched on the form's connection.
-  EXPECT_EQ(toleradas, (std::set<std::string>{"statement adqAlmoxLoja", "statement adqDataAlterada",
-                                              "statement adqAliqImpFis", "statement adqNomeProduto",
-                                              "statement adqPosEstAtuLoja", "statement SetADODBSession"}));
   for (Step s : {Step::Statement, Step::Write, Step::Flush, Step::Sign, Step::Rename})
     EXPECT_GT(falhas[s], 0) << kal::faults::StepName(s) << " was never failed";
+  return toleradas;
+}
+
+// Where the rules go on: the warehouse of the stock list (its answer is not
+// checked), an alteration check group, and the product table's guard of
+// each product (tax, name, stock position).
+const std::set<std::string> kToleradas = {"statement adqAlmoxLoja", "statement adqDataAlterada",
+                                          "statement adqAliqImpFis", "statement adqNomeProduto",
+                                          "statement adqPosEstAtuLoja"};
+
+// Every statement on the form's connection: the steps come in one order, so
+// the sweep reaches each of them.
+TEST_F(PafEcfFaults, EveryFailedStepLeavesTheEarlierSignedFile) {
+  std::map<Step, int> falhas;
+  EXPECT_EQ(varre(falhas, "0"), kToleradas);
+}
+
+// With the packets fetched ahead on reading connections, the steps of the
+// threads interleave differently from run to run; each failure still ends
+// as above. One more place where the generation goes on: a reading
+// connection whose session settings fail is not used, and its packets are
+// fetched on the form's connection.
+TEST_F(PafEcfFaults, EveryFailedStepWithPacketsFetchedAhead) {
+  std::map<Step, int> falhas;
+  const std::set<std::string> toleradas = varre(falhas, nullptr);
+  std::set<std::string> aceitas = kToleradas;
+  aceitas.insert("statement SetADODBSession");
+  for (const auto& q : toleradas) EXPECT_TRUE(aceitas.count(q)) << q;
+  EXPECT_TRUE(toleradas.count("statement SetADODBSession"));
 }
 
 // A private key that others can read is refused by the signature: the earlier

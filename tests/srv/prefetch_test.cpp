@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kal/faults.h"
+#include "kal/settings.h"
 #include "store_fixture.h"
 
 namespace {
@@ -100,6 +101,26 @@ TEST_P(Prefetch, LeftWithFetchesNotTakenItStopsWithinItsBound) {
   // The one taken, and at most two ahead of it.
   EXPECT_LE(begun->load(), 3);
   EXPECT_GE(begun->load(), 1);
+}
+
+TEST(ReadingConnections, TheSettingTakesZeroToEight) {
+  kal::settings().clear();
+  EXPECT_EQ(srv::ReadingConnectionsSetting(), 2u);
+  for (const auto& [text, n] : std::vector<std::pair<std::string, std::size_t>>{{"0", 0}, {" 8 ", 8}, {"1", 1}}) {
+    kal::settings().set("ReadingConnections", text);
+    EXPECT_EQ(srv::ReadingConnectionsSetting(), n) << text;
+  }
+  for (const char* bad : {"9", "-1", "two", "", "12"}) {
+    kal::settings().set("ReadingConnections", bad);
+    try {
+      srv::ReadingConnectionsSetting();
+      ADD_FAILURE() << bad;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("ReadingConnections is \"" + std::string(bad) + "\""), std::string::npos)
+          << e.what();
+    }
+  }
+  kal::settings().clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Prefetch, ::testing::ValuesIn(srvtest::kEngines), srvtest::EngineParamName);
