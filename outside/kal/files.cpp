@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -378,7 +380,83 @@ bool signedTailOf(char lastBuilt, std::string_view rest, std::string_view signat
   return signedFormOf(built, onDisk, signature);
 }
 
+// The temporary files whose signature step is running, by path.
+std::mutex& signingGuard() {
+  static std::mutex m;
+  return m;
+}
+std::map<std::string, TemporaryContents>& signing() {
+  static std::map<std::string, TemporaryContents> files;
+  return files;
+}
+std::string signingKey(const fs::path& p) { return p.lexically_normal().string(); }
+
+// Registered for the time of one signature step.
+class SigningTemporary {
+ public:
+  SigningTemporary(const fs::path& path, const TemporaryContents& contents) : key_(signingKey(path)) {
+    std::lock_guard<std::mutex> lock(signingGuard());
+    signing()[key_] = contents;
+  }
+  ~SigningTemporary() {
+    std::lock_guard<std::mutex> lock(signingGuard());
+    signing().erase(key_);
+  }
+  SigningTemporary(const SigningTemporary&) = delete;
+  SigningTemporary& operator=(const SigningTemporary&) = delete;
+
+ private:
+  std::string key_;
+};
+
 }  // namespace
+
+std::optional<TemporaryContents> ContentsOfTemporary(const fs::path& temporario) {
+  std::optional<TemporaryContents> known;
+  {
+    std::lock_guard<std::mutex> lock(signingGuard());
+    const auto it = signing().find(signingKey(temporario));
+    if (it == signing().end()) return std::nullopt;
+    known = it->second;
+  }
+  struct stat info {};
+  if (::stat(temporario.c_str(), &info) != 0 || static_cast<std::uint64_t>(info.st_size) != known->size)
+    return std::nullopt;
+  return known;
+}
+
+void AppendToTemporary(const fs::path& temporario, std::string_view bytes) {
+  const std::optional<TemporaryContents> known = ContentsOfTemporary(temporario);
+  if (!known) throw std::logic_error(temporario.string() + " is not a temporary file being signed as it was written");
+  const std::string where = temporario.string();
+  const int fd = ::open(where.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot write " + where + ": " + errnoText());
+  auto fail = [&](const char* what) {
+    const std::string reason = errnoText();
+    if (::ftruncate(fd, static_cast<off_t>(known->size)) == 0) ::fsync(fd);
+    ::close(fd);
+    throw std::runtime_error("cannot write " + where + ": " + what + ": " + reason);
+  };
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    if (faults::Fires(faults::Step::Write, where)) {
+      errno = EIO;
+      fail("write");
+    }
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("write");
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (faults::Fires(faults::Step::Flush, where)) {
+    errno = EIO;
+    fail("sync");
+  }
+  if (::fsync(fd) != 0) fail("sync");
+  if (::close(fd) != 0) throw std::runtime_error("cannot write " + where + ": close: " + errnoText());
+}
 
 struct AtomicFileWriter::State {
   fs::path target;
@@ -469,6 +547,7 @@ void AtomicFileWriter::finish(const SignStep* sign) {
   };
   flush();
   std::string().swap(st.buffer);
+  const TMD5Digest written = st.digest.Final();
   const mode_t mask = ::umask(0);
   ::umask(mask);
   if (::fchmod(st.tmp.fd, 0666 & ~mask) != 0) fail("chmod");
@@ -484,6 +563,7 @@ void AtomicFileWriter::finish(const SignStep* sign) {
     std::string signature;
     try {
       if (injected(faults::Step::Sign)) fail("sign");
+      const SigningTemporary known(st.tmp.path, TemporaryContents{st.size, written, st.last});
       signature = (*sign)(st.tmp.path);
     } catch (const std::exception& e) {
       const std::string reason = e.what();
@@ -514,8 +594,7 @@ void AtomicFileWriter::finish(const SignStep* sign) {
         rest = tail.str();
       }
       if (in.bad()) throw std::runtime_error("read error");
-      same = left == 0 && rest.size() <= 512 && back.Final() == st.digest.Final() &&
-             signedTailOf(st.last, rest, signature);
+      same = left == 0 && rest.size() <= 512 && back.Final() == written && signedTailOf(st.last, rest, signature);
     } catch (const std::exception& e) {
       throw std::runtime_error("cannot write " + where + ": the signed file could not be read back: " + e.what());
     }

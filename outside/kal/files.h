@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kal/md5.h"
+
 namespace kal {
 
 enum class CodePage { Windows1252, Latin1 };
@@ -44,6 +46,25 @@ std::filesystem::path ResolveNoCase(const std::filesystem::path& dir, std::strin
 // temporary file at `temporario` (as the signing routes' mode "1" does) and
 // returns the signature text. It never sees the target's name.
 using SignStep = std::function<std::string(const std::filesystem::path& temporario)>;
+
+// While the signature step of an AtomicFileWriter runs, what the writer
+// knows of its temporary file: its size, the MD5 of its bytes and its last
+// byte (0 when empty). A signature step of this process may sign from that
+// digest and add its record with AppendToTemporary instead of reading the
+// file and writing it again; the writer checks the signed file against the
+// same digest before the rename either way. Nothing for any other file, or
+// when the file's size on disk is no longer the one written.
+struct TemporaryContents {
+  std::uint64_t size = 0;
+  TMD5Digest md5{};
+  char last = 0;
+};
+std::optional<TemporaryContents> ContentsOfTemporary(const std::filesystem::path& temporario);
+// Appends bytes to such a temporary file in place and flushes them to disk.
+// On a failure the file is cut back to what the writer wrote and
+// std::runtime_error names the file; std::logic_error for a file that is not
+// a temporary file being signed.
+void AppendToTemporary(const std::filesystem::path& temporario, std::string_view bytes);
 
 // Writes bytes to a temporary file beside `target` and renames it over the
 // target. Throws std::runtime_error naming the path when the directory does

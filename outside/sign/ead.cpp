@@ -105,6 +105,17 @@ std::string SignatureText(std::string_view bytes, const PrivateKey& key, EadForm
 }
 
 std::string AppendEadRecord(const fs::path& file, const PrivateKey& key, EadForm form) {
+  // The temporary file of a signed write of this process, whole as its
+  // writer made it and ending with a line break: signed from the writer's
+  // digest, the record added in place (the writer checks the result against
+  // the same digest, and the file takes its name only then).
+  if (const auto known = kal::ContentsOfTemporary(file); known && (known->size == 0 || known->last == '\n')) {
+    Md5Digest digest{};
+    std::memcpy(digest.data(), known->md5.data(), digest.size());
+    std::string text = signDigest(digest, key, form);
+    kal::AppendToTemporary(file, std::string(kRecordType) + text);
+    return text;
+  }
   // The file goes through a piece at a time (a legal file may be larger than
   // the memory it would be sensible to hold it in): its digest is taken and
   // its bytes copied to the signed file as they are read, and of its end only

@@ -44,6 +44,9 @@ std::string SignatureText(std::string_view bytes, const PrivateKey& key, EadForm
 // line break, one is added first (CR LF, or LF in a file whose lines all end
 // in LF) so that the record starts on a line of its own. A file that already
 // ends with an EAD record is refused. On any failure the file is left as it was.
+// The temporary file of a signed write of this process (kal::ContentsOfTemporary)
+// that ends with its line break is signed from its writer's digest and gets
+// the record in place, without being read or rewritten.
 std::string AppendEadRecord(const std::filesystem::path& file, const PrivateKey& key, EadForm form);
 
 // The outcome of a check: valid with the form found, or why not.
