@@ -2,12 +2,14 @@
 // is checked again by the openssl command line alone.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "kal/faults.h"
 #include "kal/files.h"
 #include "kal/md5.h"
 #include "kal/settings.h"
@@ -390,3 +392,60 @@ TEST_F(EadTest, KeyFilesMadeHereSignAndAreNeverReplaced) {
 }
 
 }  // namespace
+
+// A streamed signed write's temporary file is signed from its writer's
+// digest, the record added in place: the same bytes as signing a copy of it
+// on its own, and a failed append leaves neither the target nor a temporary
+// file. A file changed under the writer gets no shortcut and is refused.
+TEST_F(EadTest, TheWritersTemporaryFileIsSignedInPlaceAsACopyWouldBe) {
+  const std::string body = "U1 first line\r\nA2 second line\r\n";
+  for (EadForm form : kForms) {
+    const fs::path alone = dir_.path() / "alone.txt";
+    kal::WriteFileAtomic(alone, body);
+    sign::AppendEadRecord(alone, Key(), form);
+
+    const fs::path target = dir_.path() / "streamed.txt";
+    std::optional<kal::TemporaryContents> seen;
+    {
+      kal::AtomicFileWriter w(target);
+      w.Append(body.substr(0, 10));
+      w.Append(body.substr(10));
+      w.Commit([&](const fs::path& tmp) {
+        seen = kal::ContentsOfTemporary(tmp);
+        return sign::AppendEadRecord(tmp, Key(), form);
+      });
+    }
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->size, body.size());
+    EXPECT_EQ(seen->md5, kal::MD5String(body));
+    EXPECT_EQ(kal::ReadFileBytes(target), kal::ReadFileBytes(alone)) << sign::FormName(form);
+    EXPECT_FALSE(kal::ContentsOfTemporary(target).has_value());
+  }
+
+  // The append fails: nothing is left behind.
+  const fs::path failed = dir_.path() / "failed.txt";
+  {
+    kal::faults::ScopedHook hook([&](kal::faults::Step s, std::string_view what) {
+      return s == kal::faults::Step::Write && what.find(".failed.txt") != std::string_view::npos &&
+             what != failed.string();
+    });
+    kal::AtomicFileWriter w(failed);
+    w.Append(body);
+    EXPECT_THROW(w.Commit([&](const fs::path& tmp) { return sign::AppendEadRecord(tmp, Key(), EadForm::Rules); }),
+                 std::runtime_error);
+  }
+  for (const auto& e : fs::directory_iterator(dir_.path()))
+    EXPECT_EQ(e.path().filename().string().find("failed"), std::string::npos) << e.path();
+
+  // Changed under the writer: signed as any file, then refused by the writer.
+  const fs::path changed = dir_.path() / "changed.txt";
+  kal::AtomicFileWriter w(changed);
+  w.Append(body);
+  EXPECT_THROW(w.Commit([&](const fs::path& tmp) {
+    std::ofstream(tmp, std::ios::app) << "X1 a line the writer never wrote\r\n";
+    EXPECT_FALSE(kal::ContentsOfTemporary(tmp).has_value());
+    return sign::AppendEadRecord(tmp, Key(), EadForm::Rules);
+  }),
+               std::runtime_error);
+  EXPECT_FALSE(fs::exists(changed));
+}
