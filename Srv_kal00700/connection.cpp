@@ -25,6 +25,20 @@
 
 namespace srv {
 
+namespace {
+// SQLite in its multi-thread mode, set before the library starts: each
+// connection of this program is used by one thread at a time (the data
+// module's by the form's thread, each reading connection by its own), so
+// SQLite's lock around every call on a connection, and around each of its
+// allocations for the memory statistics, guards nothing. A program that has
+// started the library before keeps its mode (the call is then refused).
+const bool kSqliteMultiThread = [] {
+  sqlite_api::sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+  sqlite_api::sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  return true;
+}();
+}  // namespace
+
 std::string_view BackendName(Backend b) {
   switch (b) {
     case Backend::SQLite3: return "sqlite3";
