@@ -163,15 +163,20 @@ ResultadoPafEcf GeraPafEcf(const PedidoPafEcf& pedido, AmbientePafEcf& amb) {
   const std::size_t pedidoS3 = adiante.Ask([&] { return srv::GetS3(st.CDFILIAL, txIni, txFin); });
   std::vector<std::size_t> pedidosR04, pedidosR05, pedidosR06, pedidosR07;
   for (const Impressora& imp : impressoras)
-    pedidosR04.push_back(adiante.Ask([&] { return srv::DadosVenda(imp.serie, st.CDFILIAL, imp.caixa, dtIni, dtFin); }));
+    pedidosR04.push_back(adiante.Ask([&st, dtIni, dtFin, serie = imp.serie, caixa = imp.caixa] {
+      return srv::DadosVenda(serie, st.CDFILIAL, caixa, dtIni, dtFin);
+    }));
   for (const Impressora& imp : impressoras)
-    pedidosR05.push_back(
-        adiante.Ask([&] { return srv::DetalhesVenda(imp.serie, st.CDFILIAL, imp.caixa, dtIni, dtFin); }));
+    pedidosR05.push_back(adiante.Ask([&st, dtIni, dtFin, serie = imp.serie, caixa = imp.caixa] {
+      return srv::DetalhesVenda(serie, st.CDFILIAL, caixa, dtIni, dtFin);
+    }));
   for (const Impressora& imp : impressoras)
-    pedidosR06.push_back(adiante.Ask([&] { return srv::DocsEmitidos(imp.serie, dtIni, dtFin); }));
+    pedidosR06.push_back(
+        adiante.Ask([dtIni, dtFin, serie = imp.serie] { return srv::DocsEmitidos(serie, dtIni, dtFin); }));
   for (const Impressora& imp : impressoras)
-    pedidosR07.push_back(
-        adiante.Ask([&] { return srv::MeiosPagamentos(imp.serie, st.CDFILIAL, imp.caixa, dtIni, dtFin); }));
+    pedidosR07.push_back(adiante.Ask([&st, dtIni, dtFin, serie = imp.serie, caixa = imp.caixa] {
+      return srv::MeiosPagamentos(serie, st.CDFILIAL, caixa, dtIni, dtFin);
+    }));
 
   // U1, with its alteration check.
   avanca();
