@@ -141,8 +141,11 @@ std::string CopyStoreTo(const std::filesystem::path& sqliteStore, const std::str
     } catch (...) {}
     throw std::runtime_error("writing the demo store into " + c.target() + ": " + e.what());
   }
-  // The statistics a kept store has (see the SQLite store's).
-  if (d == schema::Dialect::PostgreSQL || d == schema::Dialect::SQLite) c.ExecDirect("ANALYZE", "the statistics");
+  // The statistics a kept store has (see the SQLite store's); on PostgreSQL
+  // also the state its autovacuum keeps (rows marked visible), which a
+  // freshly loaded table lacks until its first readers write it.
+  if (d == schema::Dialect::PostgreSQL) c.ExecDirect("VACUUM ANALYZE", "the statistics");
+  else if (d == schema::Dialect::SQLite) c.ExecDirect("ANALYZE", "the statistics");
   return std::string(schema::DialectName(d));
 }
 
