@@ -8,7 +8,8 @@
 //      writing the file's bytes the way the generation writes them;
 //   2. an empty month on the large store / the same month on the small one;
 //   3. PostgreSQL / SQLite, the same month on copies of the large store;
-//   4. peak memory of the generation / the file's size;
+//   4. peak memory of the generation / the file's size (PostgreSQL's shown
+//      beside it);
 //   5. the file of PostgreSQL byte for byte the file of SQLite (and, with
 //      --reference FILE, the file of SQLite byte for byte that one).
 //
@@ -396,6 +397,7 @@ int Main(int argc, char** argv) {
   }
 
   const fs::path trace = dir / "statements.trace";
+  std::vector<double> pgMemRatio;
   std::vector<double> genFloor, emptyRatio, pgRatio, memRatio, genMs, floorMs, pgMs, emptyLargeMs, emptySmallMs;
   std::string fileSqlite, filePg, statements;
   double bytes = 0;
@@ -438,6 +440,7 @@ int Main(int argc, char** argv) {
     if (comPg) {
       pgMs.push_back(num("pg", "ms"));
       pgRatio.push_back(num("pg", "ms") / num("gen", "ms"));
+      pgMemRatio.push_back(num("pg", "maxrss_kb") * 1024.0 / bytes);
     }
     statements = res["floor"]["selects"] + " SELECTs of " + res["floor"]["statements"] + " statements, " +
                  res["floor"]["rows"] + " rows";
@@ -464,6 +467,9 @@ int Main(int argc, char** argv) {
     std::printf("3. PostgreSQL / SQLite           not measured (no server)\n");
   }
   std::printf("4. peak memory / file            %-28s goal 2x     %s\n", Fmt(m).c_str(), verdict(m.median <= 2.0));
+  // The goal is SQLite's; PostgreSQL's client holds each reply whole while
+  // its rows are read, so its peak is shown beside it.
+  if (comPg) std::printf("   the same on PostgreSQL        %s\n", Fmt(SpreadOf(pgMemRatio)).c_str());
   bool same = true;
   if (comPg) {
     const std::string c = Compare(fileSqlite, filePg);
