@@ -289,6 +289,30 @@ class DirectoryLock {
 
 // The temporary file until it takes the target's name: removed on every
 // other way out.
+// The fault seam's answer for one step of a write: true (errno EIO, as the
+// platform would set it) when the installed hook fails it.
+bool faultFires(faults::Step step, const std::string& where) {
+  if (!faults::Fires(step, where)) return false;
+  errno = EIO;
+  return true;
+}
+
+// Writes all of `bytes` to `fd`, asking the fault seam before each write;
+// false, with errno set, when a write fails.
+bool writeAll(int fd, std::string_view bytes, const std::string& where) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    if (faultFires(faults::Step::Write, where)) return false;
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 struct Temporary {
   std::string path;
   int fd = -1;
@@ -321,21 +345,8 @@ void writeAtomic(const fs::path& target, std::string_view bytes, const SignStep*
   auto fail = [&](const std::string& what) {
     throw std::runtime_error("cannot write " + where + ": " + what + ": " + errnoText());
   };
-  auto injected = [&](faults::Step step) {
-    if (!faults::Fires(step, where)) return false;
-    errno = EIO;
-    return true;
-  };
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    if (injected(faults::Step::Write)) fail("write");
-    const ssize_t n = ::write(tmp.fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("write");
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  auto injected = [&](faults::Step step) { return faultFires(step, where); };
+  if (!writeAll(tmp.fd, bytes, where)) fail("write");
   // mkstemp makes the file private; a legal file gets the usual mode.
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -437,24 +448,8 @@ void AppendToTemporary(const fs::path& temporario, std::string_view bytes) {
     ::close(fd);
     throw std::runtime_error("cannot write " + where + ": " + what + ": " + reason);
   };
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    if (faults::Fires(faults::Step::Write, where)) {
-      errno = EIO;
-      fail("write");
-    }
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("write");
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (faults::Fires(faults::Step::Flush, where)) {
-    errno = EIO;
-    fail("sync");
-  }
-  if (::fsync(fd) != 0) fail("sync");
+  if (!writeAll(fd, bytes, where)) fail("write");
+  if (faultFires(faults::Step::Flush, where) || ::fsync(fd) != 0) fail("sync");
   if (::close(fd) != 0) throw std::runtime_error("cannot write " + where + ": close: " + errnoText());
 }
 
@@ -509,20 +504,8 @@ void AtomicFileWriter::Append(std::string_view bytes) {
 }
 
 void AtomicFileWriter::flush() {
-  std::size_t done = 0;
-  const std::string& b = s_->buffer;
-  while (done < b.size()) {
-    if (faults::Fires(faults::Step::Write, s_->where)) {
-      errno = EIO;
-      throw std::runtime_error("cannot write " + s_->where + ": write: " + errnoText());
-    }
-    const ssize_t n = ::write(s_->tmp.fd, b.data() + done, b.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw std::runtime_error("cannot write " + s_->where + ": write: " + errnoText());
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (!writeAll(s_->tmp.fd, s_->buffer, s_->where))
+    throw std::runtime_error("cannot write " + s_->where + ": write: " + errnoText());
   s_->buffer.clear();
 }
 
@@ -540,11 +523,7 @@ void AtomicFileWriter::finish(const SignStep* sign) {
   auto fail = [&](const std::string& what) {
     throw std::runtime_error("cannot write " + where + ": " + what + ": " + errnoText());
   };
-  auto injected = [&](faults::Step step) {
-    if (!faults::Fires(step, where)) return false;
-    errno = EIO;
-    return true;
-  };
+  auto injected = [&](faults::Step step) { return faultFires(step, where); };
   flush();
   std::string().swap(st.buffer);
   const TMD5Digest written = st.digest.Final();
